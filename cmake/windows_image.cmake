@@ -1,0 +1,13 @@
+# The Windows executable: GUI subsystem, static runtime, resources, reproducible and hardened.
+enable_language(RC)
+
+add_executable(Vevedozaduzud WIN32 shell/main.cpp shell/resources/vevedozaduzud.rc)
+target_link_libraries(Vevedozaduzud PRIVATE notice_calendar)
+
+target_link_options(Vevedozaduzud PRIVATE
+    -static               # runtime linked in: the image needs only system libraries
+    -s                    # stripped at link time, so the zero time stamp stays
+    -Wl,--no-insert-timestamp
+    -Wl,--dynamicbase,--nxcompat
+    -Wl,--fatal-warnings  # e.g. a second manifest, which ld only warns about
+)

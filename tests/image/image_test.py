@@ -1,0 +1,182 @@
+"""Checks of the built Windows executable, read with pefile: header, imports, flags,
+resources, manifest, build marker, size, and that two clean builds are identical."""
+
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ET
+
+import pefile
+
+IMAGE = os.environ["IMAGE"]
+SOURCE_DIR = os.environ["SOURCE_DIR"]
+
+RT_ICON = pefile.RESOURCE_TYPE["RT_ICON"]
+RT_GROUP_ICON = pefile.RESOURCE_TYPE["RT_GROUP_ICON"]
+RT_MANIFEST = pefile.RESOURCE_TYPE["RT_MANIFEST"]
+US_ENGLISH = 1033
+SIZE_LIMIT = 24 * 1024
+SYSTEM_LIBRARIES = {"kernel32.dll", "user32.dll", "msvcrt.dll"}
+MARKER = b"Vevedozaduzud build 013\0"
+ASM = "{urn:schemas-microsoft-com:asm.v1}"
+
+
+def resources(pe):
+    """{type: {name or id: {language: bytes}}} of the image's resource tree."""
+    tree = {}
+    for rtype in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+        names = tree.setdefault(rtype.id, {})
+        for entry in rtype.directory.entries:
+            key = str(entry.name) if entry.name is not None else entry.id
+            for lang in entry.directory.entries:
+                data = lang.data.struct
+                names.setdefault(key, {})[lang.id] = pe.get_data(data.OffsetToData, data.Size)
+    return tree
+
+
+class Image(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.pe = pefile.PE(IMAGE)
+        cls.tree = resources(cls.pe)
+
+    def test_is_a_32_bit_x86_gui_program(self):
+        self.assertEqual(self.pe.FILE_HEADER.Machine, pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_I386"])
+        self.assertEqual(self.pe.OPTIONAL_HEADER.Magic, pefile.OPTIONAL_HEADER_MAGIC_PE)
+        self.assertEqual(self.pe.OPTIONAL_HEADER.Subsystem,
+                         pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"])
+
+    def test_imports_only_system_libraries(self):
+        imported = {entry.dll.decode().lower() for entry in self.pe.DIRECTORY_ENTRY_IMPORT}
+        self.assertIn("kernel32.dll", imported)
+        self.assertLessEqual(imported, SYSTEM_LIBRARIES)
+
+    def test_is_hardened(self):
+        self.assertTrue(self.pe.OPTIONAL_HEADER.IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE)
+        self.assertTrue(self.pe.OPTIONAL_HEADER.IMAGE_DLLCHARACTERISTICS_NX_COMPAT)
+        self.assertFalse(self.pe.FILE_HEADER.IMAGE_FILE_RELOCS_STRIPPED)
+        self.assertTrue(self.pe.DIRECTORY_ENTRY_BASERELOC, "randomisation needs relocations")
+        for section in self.pe.sections:
+            self.assertFalse(section.IMAGE_SCN_MEM_WRITE and section.IMAGE_SCN_MEM_EXECUTE,
+                             section.Name)
+
+    def test_has_no_link_time_stamp(self):
+        self.assertEqual(self.pe.FILE_HEADER.TimeDateStamp, 0)
+
+    def test_fits_the_size_limit(self):
+        self.assertLessEqual(os.path.getsize(IMAGE), SIZE_LIMIT)
+
+    def test_carries_only_the_icon_and_the_manifest(self):
+        self.assertEqual(set(self.tree), {RT_ICON, RT_GROUP_ICON, RT_MANIFEST})
+        self.assertEqual(set(self.tree[RT_GROUP_ICON]), {"A"})
+        self.assertEqual(set(self.tree[RT_ICON]), {1, 2})
+        self.assertEqual(set(self.tree[RT_MANIFEST]), {1})
+        for names in self.tree.values():
+            for languages in names.values():
+                self.assertEqual(set(languages), {US_ENGLISH})
+
+    def test_icon_group_lists_two_32_by_32_bitmaps(self):
+        group = self.tree[RT_GROUP_ICON]["A"][US_ENGLISH]
+        reserved, kind, count = struct.unpack_from("<HHH", group)
+        self.assertEqual((reserved, kind, count), (0, 1, 2))
+        expected = {1: (16, 4, 744), 2: (0, 8, 2216)}
+        for i in range(count):
+            (width, height, colours, _, planes, bits, size, icon_id) = struct.unpack_from(
+                "<BBBBHHIH", group, 6 + 14 * i)
+            with self.subTest(icon=icon_id):
+                want_colours, want_bits, want_size = expected[icon_id]
+                self.assertEqual((width, height, colours, planes, bits, size),
+                                 (32, 32, want_colours, 1, want_bits, want_size))
+                image = self.tree[RT_ICON][icon_id][US_ENGLISH]
+                self.assertEqual(len(image), want_size)
+                self.assertFalse(image.startswith(b"\x89PNG"))
+                (header, bmp_width, bmp_height, bmp_planes, bmp_bits, compression) = \
+                    struct.unpack_from("<IiiHHI", image)
+                # Height counts the colour rows and the transparency mask rows.
+                self.assertEqual((header, bmp_width, bmp_height, bmp_planes, bmp_bits, compression),
+                                 (40, 32, 64, 1, want_bits, 0))
+                palette = 4 * (1 << want_bits)
+                pixels = 32 * 32 * want_bits // 8
+                mask = 32 * 4
+                self.assertEqual(len(image), header + palette + pixels + mask)
+                # The corner is outside the globe: transparent.
+                self.assertEqual(image[header + palette + pixels] & 0x80, 0x80)
+
+    def test_manifest_is_exactly_as_intended(self):
+        manifest = self.tree[RT_MANIFEST][1][US_ENGLISH]
+        self.assertEqual(len(manifest), 670)
+        self.assertFalse(manifest.startswith(b"\xef\xbb\xbf"))
+        self.assertTrue(manifest.endswith(b"\r\n"))
+        self.assertEqual(manifest.count(b"\n"), manifest.count(b"\r\n"), "every line ends in CR LF")
+        self.assertEqual(manifest.count(b"\r"), manifest.count(b"\r\n"))
+        manifest.decode("utf-8")
+        self.assertTrue(manifest.startswith(
+            b'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n'))
+
+        root = ET.fromstring(manifest)
+        self.assertEqual(root.tag, ASM + "assembly")
+        self.assertEqual(root.attrib, {"manifestVersion": "1.0"})
+        self.assertEqual([child.tag for child in root],
+                         [ASM + "assemblyIdentity", ASM + "description", ASM + "dependency"])
+        identity, description, dependency = root
+        self.assertEqual(list(identity.attrib.items()), [
+            ("name", "Zeriza.Apps.Vevedozaduzud"),
+            ("processorArchitecture", "x86"),
+            ("version", "1.0.0.0"),
+            ("type", "win32"),
+        ])
+        self.assertEqual(description.text, "Vevedozaduzud")
+        self.assertEqual([child.tag for child in dependency], [ASM + "dependentAssembly"])
+        self.assertEqual([child.tag for child in dependency[0]], [ASM + "assemblyIdentity"])
+        self.assertEqual(list(dependency[0][0].attrib.items()), [
+            ("type", "win32"),
+            ("name", "Microsoft.Windows.Common-Controls"),
+            ("version", "6.0.0.0"),
+            ("processorArchitecture", "x86"),
+            ("publicKeyToken", "6595b64144ccf1df"),
+            ("language", "*"),
+        ])
+
+    def test_build_marker_is_pointed_to_from_initialised_data(self):
+        base = self.pe.OPTIONAL_HEADER.ImageBase
+        image = self.pe.get_memory_mapped_image()
+        marker_rva = image.find(MARKER)
+        self.assertGreater(marker_rva, 0, "build marker text missing")
+        data = next(s for s in self.pe.sections if s.Name.rstrip(b"\0") == b".data")
+        contents = data.get_data()
+        pointer = struct.pack("<I", base + marker_rva)
+        offset = contents.find(pointer)
+        self.assertGreaterEqual(offset, 0, "no pointer to the marker in .data")
+        pointer_rva = data.VirtualAddress + offset
+        relocated = {entry.rva for block in self.pe.DIRECTORY_ENTRY_BASERELOC
+                     for entry in block.entries
+                     if entry.type == pefile.RELOCATION_TYPE["IMAGE_REL_BASED_HIGHLOW"]}
+        self.assertIn(pointer_rva, relocated, "the pointer must move with the image")
+
+
+class Reproducible(unittest.TestCase):
+    def build_copy(self, folder):
+        """A clean build of a copy of the sources in `folder`; returns the executable."""
+        source = os.path.join(folder, "source")
+        shutil.copytree(SOURCE_DIR, source, ignore=shutil.ignore_patterns("build", ".git"))
+        for step in (["cmake", "--preset", "windows", "-DBUILD_TESTING=OFF"],
+                     ["cmake", "--build", "--preset", "windows", "--target", "Vevedozaduzud"]):
+            subprocess.run(step, cwd=source, check=True, stdout=subprocess.DEVNULL)
+        with open(os.path.join(source, "build", "windows", "Vevedozaduzud.exe"), "rb") as exe:
+            return exe.read()
+
+    def test_two_clean_builds_in_different_folders_are_identical(self):
+        with tempfile.TemporaryDirectory() as first, tempfile.TemporaryDirectory() as second:
+            one = self.build_copy(os.path.join(first, "a"))
+            other = self.build_copy(os.path.join(second, "somewhere", "else"))
+        self.assertEqual(one, other)
+        with open(IMAGE, "rb") as exe:
+            self.assertEqual(exe.read(), one, "the tested executable differs from a clean build")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
