@@ -32,6 +32,18 @@ void BM_FindNotice(benchmark::State& state)
 }
 BENCHMARK(BM_FindNotice);
 
+// Baseline: the same loop over the same days, without the lookup.
+void BM_ReadDaysOnly(benchmark::State& state)
+{
+    const std::vector<CalendarDay> days = DaysToLookUp();
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
+        for (const CalendarDay day : days)
+            benchmark::DoNotOptimize(day);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(days.size()));
+}
+BENCHMARK(BM_ReadDaysOnly);
+
 }  // namespace
 
 BENCHMARK_MAIN();

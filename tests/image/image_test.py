@@ -158,6 +158,14 @@ class Image(unittest.TestCase):
         self.assertIn(pointer_rva, relocated, "the pointer must move with the image")
 
 
+class IconSource(unittest.TestCase):
+    def test_committed_icon_is_what_its_generator_makes(self):
+        sys.path.insert(0, os.path.join(SOURCE_DIR, "shell", "resources"))
+        import make_globe_icon
+        with open(os.path.join(SOURCE_DIR, "shell", "resources", "globe.ico"), "rb") as ico:
+            self.assertEqual(ico.read(), make_globe_icon.build())
+
+
 class Reproducible(unittest.TestCase):
     def build_copy(self, folder):
         """A clean build of a copy of the sources in `folder`; returns the executable."""
