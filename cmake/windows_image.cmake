@@ -1,7 +1,8 @@
 # The Windows executable: GUI subsystem, static runtime, resources, reproducible and hardened.
 enable_language(RC)
 
-add_executable(Vevedozaduzud WIN32 shell/main.cpp shell/resources/vevedozaduzud.rc)
+add_executable(Vevedozaduzud WIN32
+    shell/main.cpp windows/user32_on_demand.cpp shell/resources/vevedozaduzud.rc)
 target_link_libraries(Vevedozaduzud PRIVATE notice_calendar)
 
 target_link_options(Vevedozaduzud PRIVATE

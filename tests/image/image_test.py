@@ -160,6 +160,7 @@ class Image(unittest.TestCase):
 
 class IconSource(unittest.TestCase):
     def test_committed_icon_is_what_its_generator_makes(self):
+        sys.dont_write_bytecode = True  # nothing written into the sources
         sys.path.insert(0, os.path.join(SOURCE_DIR, "shell", "resources"))
         import make_globe_icon
         with open(os.path.join(SOURCE_DIR, "shell", "resources", "globe.ico"), "rb") as ico:
