@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every check and test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh host windows wine
+
+sources=$(git ls-files '*.cpp' '*.h' '*.c' 2>/dev/null || find calendar shell posix tests bench -name '*.[ch]*')
+echo "== layout (clang-format)"
+clang-format --dry-run -Werror $sources
+
+echo "== host build and tests (g++)"
+cmake --workflow --preset host
+echo "== host build and tests (clang++)"
+cmake --workflow --preset host-clang
+
+echo "== static checks (clang-tidy)"
+mapfile -t tidy < <(printf '%s\n' $sources | grep -E '^(calendar|shell|posix|tests|bench)/[^/]*\.cpp$')
+clang-tidy -p build/host --quiet "${tidy[@]}" 2> >(grep -v 'warnings generated' >&2)
+
+echo "== Windows executable and its tests"
+cmake --workflow --preset windows
