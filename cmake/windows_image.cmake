@@ -12,3 +12,4 @@ target_link_options(Vevedozaduzud PRIVATE
     -Wl,--dynamicbase,--nxcompat
     -Wl,--fatal-warnings  # e.g. a second manifest, which ld only warns about
 )
+include(cmake/packaging.cmake)

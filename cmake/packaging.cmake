@@ -1,0 +1,22 @@
+# Release packages of the Windows executable: a ZIP and an NSIS installer, built by CPack.
+install(TARGETS Vevedozaduzud RUNTIME DESTINATION .)
+install(FILES packaging/README-windows.txt DESTINATION . RENAME README.txt)
+
+set(CPACK_GENERATOR ZIP NSIS)
+set(CPACK_PACKAGE_NAME Vevedozaduzud)
+set(CPACK_PACKAGE_VENDOR v_u)
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_SYSTEM_NAME win32)
+set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME}")
+# The installer's name gets "-setup"; CPack has no per-generator file name of its own.
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/packaging/per-generator.cmake")
+
+# Without a version in the folder and registry names, a newer installer replaces the older one.
+set(CPACK_PACKAGE_INSTALL_DIRECTORY Vevedozaduzud)
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Vevedozaduzud)
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES")
+# cpack looks here first for templates, so it takes our NSIS.template.in: the stock one cannot
+# offer an option that installs no files.
+set(CPACK_MODULE_PATH "${PROJECT_SOURCE_DIR}/packaging")
+
+include(CPack)
