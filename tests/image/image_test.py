@@ -54,6 +54,8 @@ class Image(unittest.TestCase):
         imported = {entry.dll.decode().lower() for entry in self.pe.DIRECTORY_ENTRY_IMPORT}
         self.assertIn("kernel32.dll", imported)
         self.assertLessEqual(imported, SYSTEM_LIBRARIES)
+        # Starts without a notice must not pay for the user-interface library.
+        self.assertNotIn("user32.dll", imported, "user32.dll is to be loaded only for a notice")
 
     def test_is_hardened(self):
         self.assertTrue(self.pe.OPTIONAL_HEADER.IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE)
