@@ -7,3 +7,31 @@ foreach(check Image IconSource Reproducible)
     set_tests_properties(image.${check} PROPERTIES
         ENVIRONMENT "IMAGE=$<TARGET_FILE:Vevedozaduzud>;SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endforeach()
+
+# The Wine tests' helpers: a message-box reader built like the program, and preload libraries
+# for the 32-bit Wine loader, built with the host's C compiler in 32-bit mode.
+add_executable(box_reader wine/box_reader.cpp)
+target_link_options(box_reader PRIVATE -municode -static)
+
+set(preloads)
+foreach(preload clock_shift qemu_i386_fixups)
+    set(library ${CMAKE_CURRENT_BINARY_DIR}/${preload}.so)
+    add_custom_command(OUTPUT ${library}
+        COMMAND gcc -m32 -shared -fPIC -O2 -Wall -Wextra -Werror
+                -o ${library} ${CMAKE_CURRENT_SOURCE_DIR}/wine/${preload}.c -ldl -lpthread
+        DEPENDS wine/${preload}.c
+        COMMENT "Building 32-bit preload ${preload}.so")
+    list(APPEND preloads ${library})
+endforeach()
+add_custom_target(wine_preloads ALL DEPENDS ${preloads})
+
+# One process runs every case in one Wine prefix and display; cases run one at a time.
+add_test(NAME wine.notice_box
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/wine/test_notice_box.py -v
+                 --exe $<TARGET_FILE:Vevedozaduzud>
+                 --box-reader $<TARGET_FILE:box_reader>
+                 --clock-shift ${CMAKE_CURRENT_BINARY_DIR}/clock_shift.so
+                 --i386-fixups ${CMAKE_CURRENT_BINARY_DIR}/qemu_i386_fixups.so
+                 --log-dir ${CMAKE_CURRENT_BINARY_DIR}/wine-logs)
+set_tests_properties(wine.notice_box PROPERTIES RUN_SERIAL ON TIMEOUT 1800 LABELS wine
+                     ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)

@@ -1,0 +1,230 @@
+"""A private Wine prefix, X display and wineserver for running Windows programs in tests,
+at a chosen wall-clock instant and time zone."""
+
+import atexit
+import json
+import os
+import resource
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+WARSAW = "Europe/Warsaw"
+
+class Config:
+    exe = None
+    box_reader = None
+    clock_shift = None
+    i386_fixups = None
+    wine = None
+    log_dir = None
+    keep = False
+
+
+def find_wine():
+    # Debian's 32-bit loader, called directly so that LD_PRELOAD reaches no 64-bit shell script.
+    if os.environ.get("WINE"):
+        return os.environ["WINE"]
+    if os.path.exists("/usr/lib/wine/wine"):
+        return "/usr/lib/wine/wine"
+    return shutil.which("wine") or "wine"
+
+
+def find_wineserver():
+    if os.environ.get("WINESERVER"):
+        return os.environ["WINESERVER"]
+    for candidate in ("/usr/lib/wine/wineserver32", "/usr/lib/wine/wineserver64"):
+        if os.path.exists(candidate):
+            return candidate
+    return shutil.which("wineserver") or "wineserver"
+
+
+def i386_emulated():
+    """True when i386 programs run through qemu's binfmt entry (the kernel cannot run them)."""
+    entry = Path("/proc/sys/fs/binfmt_misc/qemu-i386")
+    return entry.exists() and entry.read_text().startswith("enabled")
+
+
+def no_core_files():
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+
+class Deadline:
+    def __init__(self, seconds, what):
+        self.end = time.monotonic() + seconds
+        self.what = what
+
+    def left(self, cap=None):
+        remaining = self.end - time.monotonic()
+        if remaining <= 0:
+            raise AssertionError(f"{self.what}: time limit exceeded")
+        return remaining if cap is None else min(cap, remaining)
+
+
+class WineSession:
+    """One prefix, one Xvfb and one persistent wineserver for the whole run."""
+
+    def __init__(self, cfg, screen="1024x768x24"):
+        self.cfg = cfg
+        self.root = Path(tempfile.mkdtemp(prefix="vevedozaduzud-wine-"))
+        self.prefix = self.root / "prefix"
+        self.logs = Path(cfg.log_dir) if cfg.log_dir else self.root / "logs"
+        self.logs.mkdir(parents=True, exist_ok=True)
+        for old in self.logs.glob("[0-9][0-9][0-9]-*"):  # a previous run's, numbered like ours
+            old.unlink()
+        self.screen = screen
+        self.xvfb = None
+        self.display = None
+        self.wine = cfg.wine
+        self.wineserver = find_wineserver()
+        self.emulated = i386_emulated()
+        self.preload = []
+        if self.emulated:
+            if not cfg.i386_fixups:
+                raise RuntimeError("i386 code runs under qemu here: pass --i386-fixups (qemu_i386_fixups.so)")
+            self.preload = [str(Path(cfg.i386_fixups).resolve())]
+        self.env = None
+        self.acp = None
+        self.counter = 0
+
+    # -- lifecycle -------------------------------------------------------------------------
+
+    def start(self):
+        # Also on SIGTERM (CTest's timeout): leave no server, display or prefix behind.
+        atexit.register(self.stop)
+        no_core_files()
+        self._start_xvfb()
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith("WINE") and k not in ("LD_PRELOAD", "DISPLAY", "TZ")}
+        env.update({
+            "WINEPREFIX": str(self.prefix),
+            "WINEARCH": "win32",
+            "WINEDLLOVERRIDES": "mscoree,mshtml=",
+            "WINESERVER": self.wineserver,
+            "WINEDEBUG": "fixme-all",
+            "LANG": "pl_PL.UTF-8",
+            "LC_ALL": "pl_PL.UTF-8",
+            "TZ": WARSAW,
+            "DISPLAY": self.display,
+        })
+        if self.preload:
+            env["LD_PRELOAD"] = " ".join(self.preload)
+        self.env = env
+        self._run_logged("wineboot", [self.wine, "wineboot", "-i"], 600)
+        self._run_logged("wineserver-wait", [self.wineserver, "-w"], 300)
+        # A persistent server started here: the clock-shifted program must never be the one to start it.
+        self._run_logged("wineserver", [self.wineserver, "-p"], 60)
+        self._run_logged("crash-dialog", [self.wine, "reg", "add", r"HKCU\Software\Wine\WineDbg",
+                                          "/v", "ShowCrashDialog", "/t", "REG_DWORD", "/d", "0", "/f"], 120)
+        reply, _ = self.box_reader(["acp"], 120)
+        self.acp = reply.get("acp")
+
+    def stop(self, keep_logs=False):
+        if self.root is None:
+            return
+        if self.env is not None:
+            try:
+                subprocess.run([self.wineserver, "-k"], env=self.env, timeout=60,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                subprocess.run([self.wineserver, "-w"], env=self.env, timeout=60,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            except subprocess.TimeoutExpired:
+                pass
+        if self.xvfb is not None and self.xvfb.poll() is None:
+            self.xvfb.terminate()
+            try:
+                self.xvfb.wait(10)
+            except subprocess.TimeoutExpired:
+                self.xvfb.kill()
+                self.xvfb.wait()
+        if self.cfg.keep:
+            print(f"kept {self.root}", file=sys.stderr)
+        elif keep_logs:
+            shutil.rmtree(self.prefix, ignore_errors=True)
+            print(f"logs kept in {self.logs}", file=sys.stderr)
+        else:
+            shutil.rmtree(self.root, ignore_errors=True)
+        self.root = None
+
+    def _start_xvfb(self):
+        read_fd, write_fd = os.pipe()
+        log = open(self.logs / "xvfb.log", "wb")
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.screen, "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_fd,), stdout=log, stderr=log, stdin=subprocess.DEVNULL)
+        os.close(write_fd)
+        log.close()
+        with os.fdopen(read_fd) as r:
+            number = r.readline().strip()
+        if not number:
+            raise RuntimeError(f"Xvfb gave no display number; see {self.logs / 'xvfb.log'}")
+        self.display = ":" + number
+
+    def _log(self, name):
+        self.counter += 1
+        return self.logs / f"{self.counter:03d}-{name}.log"
+
+    def _run_logged(self, name, argv, timeout):
+        path = self._log(name)
+        with open(path, "wb") as log:
+            rc = subprocess.run(argv, env=self.env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                                timeout=timeout).returncode
+        if rc != 0:
+            raise RuntimeError(f"{' '.join(argv)} failed with {rc}; see {path}")
+
+    # -- helpers used by the cases -----------------------------------------------------------
+
+    def start_program(self, instant, tz, args=(), debug=None, launcher=(), exe=None):
+        """Start the program (or `exe`) so that it sees `instant`; returns (process, log path)."""
+        env = dict(self.env)
+        env["TZ"] = tz
+        env["CLOCK_SHIFT_SECONDS"] = str(round(instant.timestamp() - time.time()))
+        env["LD_PRELOAD"] = " ".join(self.preload + [str(Path(self.cfg.clock_shift).resolve())])
+        if debug:
+            env["WINEDEBUG"] = debug
+        path = self._log("program")
+        log = open(path, "wb")
+        proc = subprocess.Popen([self.wine, *launcher, str(Path(exe or self.cfg.exe).resolve()), *args], env=env,
+                                stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        log.close()
+        return proc, path
+
+    def box_reader_start(self, args):
+        # Output to a file: Wine's background processes would keep a pipe open.
+        out = self._log("box_reader")
+        err = out.with_suffix(".err")
+        with open(out, "wb") as o, open(err, "wb") as e:
+            proc = subprocess.Popen([self.wine, str(Path(self.cfg.box_reader).resolve()), *args], env=self.env,
+                                    stdin=subprocess.DEVNULL, stdout=o, stderr=e)
+        return proc, out
+
+    def box_reader_finish(self, proc, out, timeout):
+        try:
+            rc = proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+            raise AssertionError(f"box_reader did not answer within {timeout:.0f} s; see {out}")
+        lines = [line for line in out.read_text(encoding="utf-8").splitlines() if line.strip()]
+        if not lines:
+            raise AssertionError(f"box_reader printed nothing (status {rc}){tail(out.with_suffix('.err'))}")
+        return json.loads(lines[-1]), rc
+
+    def box_reader(self, args, timeout):
+        proc, out = self.box_reader_start(args)
+        return self.box_reader_finish(proc, out, timeout)
+
+
+def tail(log, lines=15):
+    """The end of a Wine log, for a failure message (the log itself may be gone by then)."""
+    text = log.read_text(encoding="utf-8", errors="replace").splitlines()
+    return f"\n--- {log.name}, last lines:\n" + "\n".join(text[-lines:])
+
+
+def stop(proc):
+    if proc.poll() is None:
+        proc.kill()
+        proc.wait()
