@@ -1,10 +1,12 @@
-// Test helper run under Wine: finds message boxes, reports them as JSON (UTF-8) and presses OK on request.
+// Test helper run under Wine: finds message boxes, reports them as JSON (UTF-8) and presses OK on
+// request.
 //
 //   box_reader acp
 //   box_reader list  [filters]
 //   box_reader wait  [filters] [--timeout S] [--count N] [--settle MS] [--press]
 //   box_reader press --hwnd H [--timeout S]
-// filters: --pid P (Windows process id), --image NAME (file name of the owning process), --desktop NAME
+// filters: --pid P (Windows process id), --image NAME (file name of the owning process), --desktop
+// NAME
 //
 // Exit status: 0 done, 2 nothing found in time, 1 bad usage or failure.
 #include <windows.h>
@@ -47,44 +49,59 @@ struct Filter {
 constexpr int kMessageId = 0xFFFF;
 constexpr int kIconId = 0x0440;
 
-std::string Utf8(const std::wstring& w) {
-    if (w.empty()) return {};
+std::string Utf8(const std::wstring& w)
+{
+    if (w.empty())
+        return {};
     int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), (int)w.size(), nullptr, 0, nullptr, nullptr);
     std::string s(n, '\0');
     WideCharToMultiByte(CP_UTF8, 0, w.data(), (int)w.size(), &s[0], n, nullptr, nullptr);
     return s;
 }
 
-std::string Json(const std::wstring& w) {
+std::string Json(const std::wstring& w)
+{
     std::string out = "\"";
     for (unsigned char c : Utf8(w)) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += (char)c;
-                }
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += (char)c;
+            }
         }
     }
     return out + "\"";
 }
 
 // Raw bytes to stdout: the CRT's text mode would turn \n into \r\n.
-void Emit(const std::string& line) {
+void Emit(const std::string& line)
+{
     std::string s = line + "\n";
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), s.data(), (DWORD)s.size(), &written, nullptr);
 }
 
-std::wstring WindowText(HWND h) {
+std::wstring WindowText(HWND h)
+{
     int n = GetWindowTextLengthW(h);
     std::wstring s(n + 1, L'\0');
     n = GetWindowTextW(h, &s[0], n + 1);
@@ -92,29 +109,34 @@ std::wstring WindowText(HWND h) {
     return s;
 }
 
-std::wstring ClassOf(HWND h) {
+std::wstring ClassOf(HWND h)
+{
     wchar_t buf[256];
     int n = GetClassNameW(h, buf, 256);
     return std::wstring(buf, n > 0 ? n : 0);
 }
 
-std::wstring ImageOf(DWORD pid) {
+std::wstring ImageOf(DWORD pid)
+{
     HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-    if (!p) return {};
+    if (!p)
+        return {};
     wchar_t buf[MAX_PATH * 2];
     DWORD n = MAX_PATH * 2;
     std::wstring out;
     if (QueryFullProcessImageNameW(p, 0, buf, &n)) {
         out.assign(buf, n);
         size_t slash = out.find_last_of(L"\\/");
-        if (slash != std::wstring::npos) out = out.substr(slash + 1);
+        if (slash != std::wstring::npos)
+            out = out.substr(slash + 1);
     }
     CloseHandle(p);
     return out;
 }
 
 // The message is long enough to outgrow any fixed buffer; grow until it fits.
-std::wstring MessageOf(HWND box) {
+std::wstring MessageOf(HWND box)
+{
     HWND item = GetDlgItem(box, kMessageId);
     int hint = item ? GetWindowTextLengthW(item) : 0;
     for (int size = hint + 64;; size *= 2) {
@@ -127,7 +149,8 @@ std::wstring MessageOf(HWND box) {
     }
 }
 
-BOOL CALLBACK CollectButton(HWND child, LPARAM param) {
+BOOL CALLBACK CollectButton(HWND child, LPARAM param)
+{
     if (_wcsicmp(ClassOf(child).c_str(), L"Button") == 0) {
         auto* out = reinterpret_cast<std::vector<Button>*>(param);
         out->push_back({GetDlgCtrlID(child), WindowText(child), IsWindowVisible(child) != FALSE});
@@ -135,7 +158,8 @@ BOOL CALLBACK CollectButton(HWND child, LPARAM param) {
     return TRUE;
 }
 
-Box Describe(HWND h) {
+Box Describe(HWND h)
+{
     Box b{};
     b.hwnd = h;
     b.tid = GetWindowThreadProcessId(h, &b.pid);
@@ -155,7 +179,8 @@ Box Describe(HWND h) {
     return b;
 }
 
-std::string BoxJson(const Box& b) {
+std::string BoxJson(const Box& b)
+{
     std::string s = "{\"hwnd\":" + std::to_string((unsigned long)(ULONG_PTR)b.hwnd);
     s += ",\"pid\":" + std::to_string(b.pid);
     s += ",\"tid\":" + std::to_string(b.tid);
@@ -164,7 +189,8 @@ std::string BoxJson(const Box& b) {
     s += ",\"text\":" + Json(b.text);
     s += ",\"buttons\":[";
     for (size_t i = 0; i < b.buttons.size(); ++i) {
-        if (i) s += ",";
+        if (i)
+            s += ",";
         s += "{\"id\":" + std::to_string(b.buttons[i].id) + ",\"text\":" + Json(b.buttons[i].text) +
              ",\"visible\":" + (b.buttons[i].visible ? "true" : "false") + "}";
     }
@@ -183,19 +209,24 @@ struct Scan {
     std::vector<HWND> found;
 };
 
-BOOL CALLBACK CollectBox(HWND h, LPARAM param) {
+BOOL CALLBACK CollectBox(HWND h, LPARAM param)
+{
     auto* scan = reinterpret_cast<Scan*>(param);
-    if (!IsWindowVisible(h) || ClassOf(h) != L"#32770") return TRUE;
+    if (!IsWindowVisible(h) || ClassOf(h) != L"#32770")
+        return TRUE;
     DWORD pid = 0;
     GetWindowThreadProcessId(h, &pid);
-    if (scan->filter->pid && pid != scan->filter->pid) return TRUE;
-    if (!scan->filter->image.empty() && _wcsicmp(ImageOf(pid).c_str(), scan->filter->image.c_str()) != 0)
+    if (scan->filter->pid && pid != scan->filter->pid)
+        return TRUE;
+    if (!scan->filter->image.empty() &&
+        _wcsicmp(ImageOf(pid).c_str(), scan->filter->image.c_str()) != 0)
         return TRUE;
     scan->found.push_back(h);
     return TRUE;
 }
 
-std::vector<HWND> FindBoxes(const Filter& f) {
+std::vector<HWND> FindBoxes(const Filter& f)
+{
     Scan scan{&f, {}};
     EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&scan));
     return scan.found;
@@ -203,22 +234,29 @@ std::vector<HWND> FindBoxes(const Filter& f) {
 
 // Another desktop's windows are only listed from a thread attached to it. The desktop may
 // not exist yet when its program is still starting: keep trying until the time limit.
-bool JoinDesktop(const std::wstring& name, double timeout) {
-    if (name.empty()) return true;
+bool JoinDesktop(const std::wstring& name, double timeout)
+{
+    if (name.empty())
+        return true;
     const ULONGLONG deadline = GetTickCount64() + (ULONGLONG)(timeout * 1000);
     for (;;) {
         HDESK desk = OpenDesktopW(name.c_str(), 0, FALSE, GENERIC_ALL);
-        if (desk && SetThreadDesktop(desk)) return true;
-        if (desk) CloseDesktop(desk);
-        if (GetTickCount64() >= deadline) return false;
+        if (desk && SetThreadDesktop(desk))
+            return true;
+        if (desk)
+            CloseDesktop(desk);
+        if (GetTickCount64() >= deadline)
+            return false;
         Sleep(100);
     }
 }
 
-std::string BoxesJson(const std::vector<HWND>& boxes) {
+std::string BoxesJson(const std::vector<HWND>& boxes)
+{
     std::string s = "[";
     for (size_t i = 0; i < boxes.size(); ++i) {
-        if (i) s += ",";
+        if (i)
+            s += ",";
         s += BoxJson(Describe(boxes[i]));
     }
     return s + "]";
@@ -233,28 +271,39 @@ struct Args {
     HWND hwnd = nullptr;
 };
 
-bool Parse(int argc, wchar_t** argv, Args& a) {
+bool Parse(int argc, wchar_t** argv, Args& a)
+{
     for (int i = 2; i < argc; ++i) {
         std::wstring k = argv[i];
         if (k == L"--press") {
             a.press = true;
             continue;
         }
-        if (i + 1 >= argc) return false;
+        if (i + 1 >= argc)
+            return false;
         const wchar_t* v = argv[++i];
-        if (k == L"--pid") a.filter.pid = wcstoul(v, nullptr, 10);
-        else if (k == L"--image") a.filter.image = v;
-        else if (k == L"--desktop") a.filter.desktop = v;
-        else if (k == L"--timeout") a.timeout = wcstod(v, nullptr);
-        else if (k == L"--count") a.count = _wtoi(v);
-        else if (k == L"--settle") a.settle_ms = _wtoi(v);
-        else if (k == L"--hwnd") a.hwnd = (HWND)(ULONG_PTR)wcstoul(v, nullptr, 10);
-        else return false;
+        if (k == L"--pid")
+            a.filter.pid = wcstoul(v, nullptr, 10);
+        else if (k == L"--image")
+            a.filter.image = v;
+        else if (k == L"--desktop")
+            a.filter.desktop = v;
+        else if (k == L"--timeout")
+            a.timeout = wcstod(v, nullptr);
+        else if (k == L"--count")
+            a.count = _wtoi(v);
+        else if (k == L"--settle")
+            a.settle_ms = _wtoi(v);
+        else if (k == L"--hwnd")
+            a.hwnd = (HWND)(ULONG_PTR)wcstoul(v, nullptr, 10);
+        else
+            return false;
     }
     return true;
 }
 
-int Wait(const Args& a) {
+int Wait(const Args& a)
+{
     const ULONGLONG deadline = GetTickCount64() + (ULONGLONG)(a.timeout * 1000);
     std::vector<HWND> boxes = FindBoxes(a.filter);
     while ((int)boxes.size() < a.count && GetTickCount64() < deadline) {
@@ -267,28 +316,34 @@ int Wait(const Args& a) {
         Sleep(a.settle_ms);
         boxes = FindBoxes(a.filter);
     }
-    Emit("{\"timed_out\":" + std::string(enough ? "false" : "true") + ",\"boxes\":" + BoxesJson(boxes) + "}");
+    Emit("{\"timed_out\":" + std::string(enough ? "false" : "true") +
+         ",\"boxes\":" + BoxesJson(boxes) + "}");
     if (a.press)
-        for (HWND h : boxes) PostMessageW(h, WM_COMMAND, IDOK, 0);
+        for (HWND h : boxes)
+            PostMessageW(h, WM_COMMAND, IDOK, 0);
     return enough ? 0 : 2;
 }
 
-int Press(const Args& a) {
+int Press(const Args& a)
+{
     if (!a.hwnd || !IsWindow(a.hwnd)) {
         Emit("{\"pressed\":false,\"gone\":true}");
         return 2;
     }
     BOOL posted = PostMessageW(a.hwnd, WM_COMMAND, IDOK, 0);
     const ULONGLONG deadline = GetTickCount64() + (ULONGLONG)(a.timeout * 1000);
-    while (IsWindow(a.hwnd) && GetTickCount64() < deadline) Sleep(20);
+    while (IsWindow(a.hwnd) && GetTickCount64() < deadline)
+        Sleep(20);
     const bool gone = !IsWindow(a.hwnd);
-    Emit(std::string("{\"pressed\":") + (posted ? "true" : "false") + ",\"gone\":" + (gone ? "true" : "false") + "}");
+    Emit(std::string("{\"pressed\":") + (posted ? "true" : "false") +
+         ",\"gone\":" + (gone ? "true" : "false") + "}");
     return posted && gone ? 0 : 2;
 }
 
 }  // namespace
 
-int wmain(int argc, wchar_t** argv) {
+int wmain(int argc, wchar_t** argv)
+{
     if (argc < 2) {
         std::fputs("usage: box_reader acp|list|wait|press [options]\n", stderr);
         return 1;
@@ -304,15 +359,18 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
     }
     if (cmd == L"acp") {
-        Emit("{\"acp\":" + std::to_string(GetACP()) + ",\"oemcp\":" + std::to_string(GetOEMCP()) + "}");
+        Emit("{\"acp\":" + std::to_string(GetACP()) + ",\"oemcp\":" + std::to_string(GetOEMCP()) +
+             "}");
         return 0;
     }
     if (cmd == L"list") {
         Emit("{\"timed_out\":false,\"boxes\":" + BoxesJson(FindBoxes(a.filter)) + "}");
         return 0;
     }
-    if (cmd == L"wait") return Wait(a);
-    if (cmd == L"press") return Press(a);
+    if (cmd == L"wait")
+        return Wait(a);
+    if (cmd == L"press")
+        return Press(a);
     std::fputs("box_reader: unknown command\n", stderr);
     return 1;
 }
