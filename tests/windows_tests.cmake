@@ -35,3 +35,21 @@ add_test(NAME wine.notice_box
                  --log-dir ${CMAKE_CURRENT_BINARY_DIR}/wine-logs)
 set_tests_properties(wine.notice_box PROPERTIES RUN_SERIAL ON TIMEOUT 1800 LABELS wine
                      ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+
+# The release packages, made by CPack for the test that installs and uninstalls them.
+set(package ${PROJECT_BINARY_DIR}/Vevedozaduzud-${PROJECT_VERSION}-win32)
+add_test(NAME packages.build
+         COMMAND ${CMAKE_CPACK_COMMAND} --config ${PROJECT_BINARY_DIR}/CPackConfig.cmake
+         WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+set_tests_properties(packages.build PROPERTIES FIXTURES_SETUP packages)
+add_test(NAME wine.packages
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/wine/test_packages.py -v
+                 --exe $<TARGET_FILE:Vevedozaduzud>
+                 --zip ${package}.zip
+                 --installer ${package}-setup.exe
+                 --box-reader $<TARGET_FILE:box_reader>
+                 --clock-shift ${CMAKE_CURRENT_BINARY_DIR}/clock_shift.so
+                 --i386-fixups ${CMAKE_CURRENT_BINARY_DIR}/qemu_i386_fixups.so
+                 --log-dir ${CMAKE_CURRENT_BINARY_DIR}/wine-package-logs)
+set_tests_properties(wine.packages PROPERTIES FIXTURES_REQUIRED packages RUN_SERIAL ON
+                     TIMEOUT 1800 LABELS wine ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)

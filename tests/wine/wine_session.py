@@ -102,7 +102,8 @@ class WineSession:
         env.update({
             "WINEPREFIX": str(self.prefix),
             "WINEARCH": "win32",
-            "WINEDLLOVERRIDES": "mscoree,mshtml=",
+            # No Mono or Gecko prompts, and no menu entries on the host for installed shortcuts.
+            "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
             "WINESERVER": self.wineserver,
             "WINEDEBUG": "fixme-all",
             "LANG": "pl_PL.UTF-8",
@@ -174,6 +175,13 @@ class WineSession:
                                 timeout=timeout).returncode
         if rc != 0:
             raise RuntimeError(f"{' '.join(argv)} failed with {rc}; see {path}")
+
+    def run(self, args, timeout):
+        """Runs `wine ARGS` to its end and returns its exit status."""
+        path = self._log("run")
+        with open(path, "wb") as log:
+            return subprocess.run([self.wine, *args], env=self.env, stdin=subprocess.DEVNULL,
+                                  stdout=log, stderr=log, timeout=timeout).returncode
 
     # -- helpers used by the cases -----------------------------------------------------------
 
