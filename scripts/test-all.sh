@@ -14,7 +14,8 @@ echo "== host build and tests (clang++)"
 cmake --workflow --preset host-clang
 
 echo "== static checks (clang-tidy)"
-mapfile -t tidy < <(printf '%s\n' $sources | grep -E '^(calendar|shell|posix|tests|bench)/[^/]*\.cpp$')
+# Every source of the host build; the Windows-only ones are not in its compile database.
+mapfile -t tidy < <(python3 -c 'import json, sys; print("\n".join(sorted(e["file"] for e in json.load(sys.stdin))))' <build/host/compile_commands.json)
 clang-tidy -p build/host --quiet "${tidy[@]}" 2> >(grep -v 'warnings generated' >&2)
 
 echo "== Windows executable and its tests"
