@@ -112,11 +112,14 @@ class NoticeBoxTest(unittest.TestCase):
         reply, _ = SESSION.box_reader(["press", "--hwnd", str(box["hwnd"]), "--timeout", "20"],
                                       deadline.left(60))
         self.assertTrue(reply["pressed"] and reply["gone"], f"OK did not close the box: {reply}")
+        self.assert_exits_with_zero(proc, deadline, log, "after OK")
+
+    def assert_exits_with_zero(self, proc, deadline, log, when):
         try:
             rc = proc.wait(deadline.left(EXIT_LIMIT))
         except subprocess.TimeoutExpired:
-            self.fail(f"process still running {EXIT_LIMIT:.0f} s after OK{tail(log)}")
-        self.assertEqual(rc, 0, f"exit status after OK{tail(log)}")
+            self.fail(f"still running {EXIT_LIMIT:.0f} s {when}{tail(log)}")
+        self.assertEqual(rc, 0, f"exit status {when}{tail(log)}")
 
     def run_notice(self, instant, tz, args, text, deadline):
         proc, log = SESSION.start_program(instant, tz, args)
@@ -139,11 +142,7 @@ class NoticeBoxTest(unittest.TestCase):
             watch, out = SESSION.box_reader_start(["wait", "--timeout", str(int(QUIET_WATCH))])
             reply, _ = SESSION.box_reader_finish(watch, out, deadline.left(QUIET_WATCH + 60))
             self.assertEqual(reply["boxes"], [], "a box appeared on a date without a notice")
-            try:
-                rc = proc.wait(deadline.left(EXIT_LIMIT))
-            except subprocess.TimeoutExpired:
-                self.fail(f"no exit within {EXIT_LIMIT:.0f} s on a date without a notice{tail(log)}")
-            self.assertEqual(rc, 0, f"exit status{tail(log)}")
+            self.assert_exits_with_zero(proc, deadline, log, "on a date without a notice")
         finally:
             stop(proc)
 
@@ -202,11 +201,7 @@ class NoticeBoxTest(unittest.TestCase):
         deadline = Deadline(CASE_LIMIT, "manifest")
         proc, log = SESSION.start_program(noon(2027, 1, 1), WARSAW, debug="+actctx,err+all,fixme-all")
         try:
-            try:
-                rc = proc.wait(deadline.left(EXIT_LIMIT))
-            except subprocess.TimeoutExpired:
-                self.fail(f"no exit within {EXIT_LIMIT:.0f} s{tail(log)}")
-            self.assertEqual(rc, 0, f"exit status{tail(log)}")
+            self.assert_exits_with_zero(proc, deadline, log, "after start")
         finally:
             stop(proc)
         text = log.read_text(encoding="utf-8", errors="replace")
