@@ -4,7 +4,6 @@ under Wine, with the installed program showing the notice on a notice date."""
 
 import argparse
 import datetime as dt
-import subprocess
 import sys
 import time
 import unittest
@@ -58,14 +57,11 @@ class Installer(unittest.TestCase):
     def tearDownClass(cls):
         cls.session.stop()
 
-    def wine(self, args, limit):
-        return self.session.run(args, limit)
-
     def registered(self):
-        return self.wine(["reg", "query", UNINSTALL_KEY], 120) == 0
+        return self.session.run(["reg", "query", UNINSTALL_KEY], 120) == 0
 
     def test_silent_install_then_silent_uninstall(self):
-        self.assertEqual(self.wine([str(Path(Paths.installer).resolve()), "/S"], INSTALL_LIMIT), 0)
+        self.assertEqual(self.session.run([str(Path(Paths.installer).resolve()), "/S"], INSTALL_LIMIT), 0)
         installed = self.folder / f"{NAME}.exe"
         self.assertEqual(installed.read_bytes(), Path(Paths.exe).read_bytes())
         self.assertTrue(self.start_menu.is_file(), "Start-menu shortcut")
@@ -75,7 +71,7 @@ class Installer(unittest.TestCase):
         self.assert_shows_notice(installed)
 
         # The uninstaller copies itself away and returns at once: wait for its work to show.
-        self.assertEqual(self.wine([str(self.folder / "Uninstall.exe"), "/S"], UNINSTALL_LIMIT), 0)
+        self.assertEqual(self.session.run([str(self.folder / "Uninstall.exe"), "/S"], UNINSTALL_LIMIT), 0)
         deadline = time.monotonic() + UNINSTALL_LIMIT
         while self.folder.exists() and time.monotonic() < deadline:
             time.sleep(1)

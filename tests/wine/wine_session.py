@@ -168,20 +168,22 @@ class WineSession:
         self.counter += 1
         return self.logs / f"{self.counter:03d}-{name}.log"
 
-    def _run_logged(self, name, argv, timeout):
+    def _run(self, name, argv, timeout):
+        """Runs `argv` to its end with its output in a log; returns (exit status, log path)."""
         path = self._log(name)
         with open(path, "wb") as log:
             rc = subprocess.run(argv, env=self.env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
                                 timeout=timeout).returncode
+        return rc, path
+
+    def _run_logged(self, name, argv, timeout):
+        rc, path = self._run(name, argv, timeout)
         if rc != 0:
             raise RuntimeError(f"{' '.join(argv)} failed with {rc}; see {path}")
 
     def run(self, args, timeout):
         """Runs `wine ARGS` to its end and returns its exit status."""
-        path = self._log("run")
-        with open(path, "wb") as log:
-            return subprocess.run([self.wine, *args], env=self.env, stdin=subprocess.DEVNULL,
-                                  stdout=log, stderr=log, timeout=timeout).returncode
+        return self._run("run", [self.wine, *args], timeout)[0]
 
     # -- helpers used by the cases -----------------------------------------------------------
 
