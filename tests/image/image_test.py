@@ -1,6 +1,8 @@
 """Checks of the built Windows executable, read with pefile: header, imports, flags,
-resources, manifest, build marker, size, and that two clean builds are identical."""
+resources, manifest, build marker, size, the icon's pixels, and that two clean builds are
+identical."""
 
+import math
 import os
 import shutil
 import struct
@@ -11,6 +13,8 @@ import unittest
 import xml.etree.ElementTree as ET
 
 import pefile
+
+import icon_pixels
 
 IMAGE = os.environ["IMAGE"]
 SOURCE_DIR = os.environ["SOURCE_DIR"]
@@ -158,6 +162,96 @@ class Image(unittest.TestCase):
                      for entry in block.entries
                      if entry.type == pefile.RELOCATION_TYPE["IMAGE_REL_BASED_HIGHLOW"]}
         self.assertIn(pointer_rva, relocated, "the pointer must move with the image")
+
+
+def dib_parts(data):
+    """Offsets of one icon image's palette, colour bits and mask, and its bits per pixel."""
+    bits = struct.unpack_from("<H", data, 14)[0]
+    palette = 40
+    pixels = palette + 4 * (1 << bits)
+    mask = len(data) - 32 * 4
+    return bits, palette, pixels, mask
+
+
+def recolour(change):
+    """A mutation that passes every palette entry (r, g, b) through `change`."""
+    def mutate(data):
+        bits, palette, pixels, _ = dib_parts(data)
+        out = bytearray(data)
+        for at in range(palette, pixels, 4):
+            b, g, r = out[at:at + 3]
+            r, g, b = change(r, g, b)
+            out[at:at + 3] = bytes((b, g, r))
+        return bytes(out)
+    return mutate
+
+
+def set_mask(value):
+    def mutate(data):
+        *_, mask = dib_parts(data)
+        return data[:mask] + bytes([value]) * (len(data) - mask)
+    return mutate
+
+
+def upside_down(data):
+    _, _, pixels, mask = dib_parts(data)
+    row = (mask - pixels) // 32
+    rows = [data[at:at + row] for at in range(pixels, mask, row)]
+    return data[:pixels] + b"".join(reversed(rows)) + data[mask:]
+
+
+def thinner(data):
+    """The globe's outermost ring made transparent."""
+    *_, mask = dib_parts(data)
+    out = bytearray(data)
+    for y in range(32):
+        for x in range(32):
+            if math.hypot(x - icon_pixels.CENTRE, y - icon_pixels.CENTRE) > 14.5:
+                out[mask + (31 - y) * 4 + x // 8] |= 0x80 >> (x % 8)
+    return bytes(out)
+
+
+def sea_blue(r, g, b):
+    return (0, 0, 0xFF) if g > r and g > b else (r, g, b)
+
+
+BOTH = (4, 8)
+# Mutant icons: name, the images changed, the change, the check that must then fail.
+MUTANTS = [
+    ("all transparent", BOTH, set_mask(0xFF), "opaque round disc"),
+    ("opaque square", BOTH, set_mask(0x00), "transparent corners"),
+    ("all blue", BOTH, recolour(lambda r, g, b: (0, 0, 0xFF)), "blue sea and green land"),
+    ("no land", BOTH, recolour(sea_blue), "blue sea and green land"),
+    ("red sea (palette read as RGB)", BOTH, recolour(lambda r, g, b: (b, g, r)), "blue sea and green land"),
+    ("green sea, blue land", BOTH, recolour(lambda r, g, b: (r, b, g)), "blue sea and green land"),
+    ("16-colour globe upside down", (4,), upside_down, "same picture at both depths"),
+    ("256-colour globe thinner", (8,), thinner, "same transparency mask"),
+]
+
+
+class IconPixels(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        icons = resources(pefile.PE(IMAGE))[RT_ICON]
+        cls.dibs = [languages[US_ENGLISH] for languages in icons.values()]
+
+    def decoded(self, bits_changed=(), change=None):
+        images = {}
+        for data in self.dibs:
+            if dib_parts(data)[0] in bits_changed:
+                data = change(data)
+            bits, image = icon_pixels.decode_dib(data)
+            images[bits] = image
+        return images
+
+    def test_icon_shows_a_globe_on_a_transparent_ground(self):
+        self.assertEqual(icon_pixels.faults(self.decoded()), [])
+
+    def test_mutant_icons_fail(self):
+        for name, bits_changed, change, check in MUTANTS:
+            with self.subTest(name):
+                found = icon_pixels.faults(self.decoded(bits_changed, change))
+                self.assertTrue(any(check in fault for fault in found), f"{check!r} not in {found}")
 
 
 class IconSource(unittest.TestCase):
