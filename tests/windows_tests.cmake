@@ -1,11 +1,11 @@
 # Checks of the Windows executable: its image, read with pefile, and the program under Wine.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
-foreach(check Image IconPixels IconSource Reproducible)
+foreach(check Image IconPixels IconSource WithoutManifest Reproducible)
     add_test(NAME image.${check}
              COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/image/image_test.py ${check})
-    set_tests_properties(image.${check} PROPERTIES
-        ENVIRONMENT "IMAGE=$<TARGET_FILE:Vevedozaduzud>;SOURCE_DIR=${PROJECT_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1")
+    set_tests_properties(image.${check} PROPERTIES ENVIRONMENT
+        "IMAGE=$<TARGET_FILE:Vevedozaduzud>;IMAGE_WITHOUT_MANIFEST=$<TARGET_FILE:Vevedozaduzud_no_manifest>;SOURCE_DIR=${PROJECT_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1")
 endforeach()
 
 # The Wine tests' helpers: a message-box reader built like the program, and preload libraries
@@ -25,10 +25,35 @@ foreach(preload clock_shift qemu_i386_fixups)
 endforeach()
 add_custom_target(wine_preloads ALL DEPENDS ${preloads})
 
+# The program without its manifest, for the Wine test that tells a box of the common controls 6
+# from a classic one: the sources and every build setting are taken from the real target, only the
+# resource script is replaced by one with the icon alone.
+get_target_property(image_sources Vevedozaduzud SOURCES)
+get_target_property(image_source_dir Vevedozaduzud SOURCE_DIR)
+set(variant_sources)
+foreach(source IN LISTS image_sources)
+    if(NOT source MATCHES "\\.rc$")
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${image_source_dir})
+        list(APPEND variant_sources ${source})
+    endif()
+endforeach()
+add_executable(Vevedozaduzud_no_manifest ${variant_sources} wine/icon_only.rc)
+foreach(property WIN32_EXECUTABLE LINKER_LANGUAGE LINK_FLAGS LINK_OPTIONS LINK_LIBRARIES
+                 LINK_DIRECTORIES COMPILE_OPTIONS COMPILE_DEFINITIONS INCLUDE_DIRECTORIES)
+    get_target_property(value Vevedozaduzud ${property})
+    if(value)
+        set_property(TARGET Vevedozaduzud_no_manifest PROPERTY ${property} "${value}")
+    endif()
+endforeach()
+target_include_directories(Vevedozaduzud_no_manifest PRIVATE ${PROJECT_SOURCE_DIR}/shell/resources)
+set_source_files_properties(wine/icon_only.rc PROPERTIES
+    OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/shell/resources/globe.ico)
+
 # One process runs every case in one Wine prefix and display; cases run one at a time.
 add_test(NAME wine.notice_box
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/wine/test_notice_box.py -v
                  --exe $<TARGET_FILE:Vevedozaduzud>
+                 --exe-without-manifest $<TARGET_FILE:Vevedozaduzud_no_manifest>
                  --box-reader $<TARGET_FILE:box_reader>
                  --clock-shift ${CMAKE_CURRENT_BINARY_DIR}/clock_shift.so
                  --i386-fixups ${CMAKE_CURRENT_BINARY_DIR}/qemu_i386_fixups.so

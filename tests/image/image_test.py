@@ -263,6 +263,19 @@ class IconSource(unittest.TestCase):
             self.assertEqual(ico.read(), make_globe_icon.build())
 
 
+class WithoutManifest(unittest.TestCase):
+    """The test-only build without a manifest, which the Wine tests hold against the real one."""
+
+    def test_differs_from_the_program_only_by_its_manifest(self):
+        real, variant = pefile.PE(IMAGE), pefile.PE(os.environ["IMAGE_WITHOUT_MANIFEST"])
+        sections = {s.Name: s.get_data() for s in real.sections if s.Name.rstrip(b"\0") != b".rsrc"}
+        self.assertEqual({s.Name: s.get_data() for s in variant.sections if s.Name in sections}, sections)
+        self.assertEqual(len(variant.sections), len(real.sections))
+        expected = resources(real)
+        del expected[RT_MANIFEST]
+        self.assertEqual(resources(variant), expected)
+
+
 class Reproducible(unittest.TestCase):
     def build_copy(self, folder):
         """A clean build of a copy of the sources in `folder`; returns the executable."""

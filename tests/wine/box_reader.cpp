@@ -5,6 +5,8 @@
 //   box_reader list  [filters]
 //   box_reader wait  [filters] [--timeout S] [--count N] [--settle MS] [--press]
 //   box_reader press --hwnd H [--timeout S]
+//   box_reader faces [--face NAME]...  (the face each name and the message font are drawn with)
+//   box_reader ideal --hwnd H          (BCM_GETIDEALSIZE asked of the OK button of box H)
 // filters: --pid P (Windows process id), --image NAME (file name of the owning process), --desktop
 // NAME
 //
@@ -20,6 +22,7 @@
 namespace {
 
 struct Button {
+    HWND hwnd;
     int id;
     std::wstring text;
     bool visible;
@@ -153,7 +156,8 @@ BOOL CALLBACK CollectButton(HWND child, LPARAM param)
 {
     if (_wcsicmp(ClassOf(child).c_str(), L"Button") == 0) {
         auto* out = reinterpret_cast<std::vector<Button>*>(param);
-        out->push_back({GetDlgCtrlID(child), WindowText(child), IsWindowVisible(child) != FALSE});
+        out->push_back(
+            {child, GetDlgCtrlID(child), WindowText(child), IsWindowVisible(child) != FALSE});
     }
     return TRUE;
 }
@@ -191,7 +195,8 @@ std::string BoxJson(const Box& b)
     for (size_t i = 0; i < b.buttons.size(); ++i) {
         if (i)
             s += ",";
-        s += "{\"id\":" + std::to_string(b.buttons[i].id) + ",\"text\":" + Json(b.buttons[i].text) +
+        s += "{\"hwnd\":" + std::to_string((unsigned long)(ULONG_PTR)b.buttons[i].hwnd) +
+             ",\"id\":" + std::to_string(b.buttons[i].id) + ",\"text\":" + Json(b.buttons[i].text) +
              ",\"visible\":" + (b.buttons[i].visible ? "true" : "false") + "}";
     }
     s += "],\"icon\":";
@@ -269,6 +274,7 @@ struct Args {
     int settle_ms = 0;
     bool press = false;
     HWND hwnd = nullptr;
+    std::vector<std::wstring> faces;
 };
 
 bool Parse(int argc, wchar_t** argv, Args& a)
@@ -296,6 +302,8 @@ bool Parse(int argc, wchar_t** argv, Args& a)
             a.settle_ms = _wtoi(v);
         else if (k == L"--hwnd")
             a.hwnd = (HWND)(ULONG_PTR)wcstoul(v, nullptr, 10);
+        else if (k == L"--face")
+            a.faces.push_back(v);
         else
             return false;
     }
@@ -340,12 +348,88 @@ int Press(const Args& a)
     return posted && gone ? 0 : 2;
 }
 
+// The face a font of this name is realised with: the name itself only when it is installed.
+std::wstring RealisedFace(const LOGFONTW& wanted)
+{
+    HFONT font = CreateFontIndirectW(&wanted);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    wchar_t face[LF_FACESIZE] = L"";
+    int n = GetTextFaceW(dc, LF_FACESIZE, face);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
+    return std::wstring(face, n > 0 ? wcsnlen(face, LF_FACESIZE) : 0);
+}
+
+int Faces(const Args& a)
+{
+    constexpr LONG kProbeHeight = -11;  // 8 points at 96 dots per inch, as in a message box
+    std::string s = "{\"faces\":{";
+    for (size_t i = 0; i < a.faces.size(); ++i) {
+        LOGFONTW wanted{};
+        wanted.lfHeight = kProbeHeight;
+        wanted.lfCharSet = DEFAULT_CHARSET;
+        wcsncpy(wanted.lfFaceName, a.faces[i].c_str(), LF_FACESIZE - 1);
+        s += (i ? "," : "") + Json(a.faces[i]) + ":" + Json(RealisedFace(wanted));
+    }
+    // The message box draws its text with the message font of the non-client metrics.
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    s += "},\"message_font\":" + Json(metrics.lfMessageFont.lfFaceName) +
+         ",\"message_face\":" + Json(RealisedFace(metrics.lfMessageFont)) + "}";
+    Emit(s);
+    return 0;
+}
+
+// Only a button of the common controls 6 answers BCM_GETIDEALSIZE. Its SIZE must live in the
+// button's process, since the message carries a pointer that is not translated between processes.
+int IdealSize(const Args& a)
+{
+    constexpr UINT kGetIdealSize = 0x1601;  // BCM_GETIDEALSIZE
+    HWND button = a.hwnd ? GetDlgItem(a.hwnd, IDOK) : nullptr;
+    DWORD pid = 0;
+    if (!button || !GetWindowThreadProcessId(button, &pid)) {
+        Emit("{\"error\":\"no OK button in that box\"}");
+        return 2;
+    }
+    HANDLE process =
+        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    void* remote = process ? VirtualAllocEx(process, nullptr, sizeof(SIZE),
+                                            MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)
+                           : nullptr;
+    if (!remote) {
+        Emit("{\"error\":\"cannot reserve memory in the box's process\"}");
+        if (process)
+            CloseHandle(process);
+        return 1;
+    }
+    DWORD_PTR answer = 0;
+    LRESULT sent = SendMessageTimeoutW(button, kGetIdealSize, 0, (LPARAM)remote, SMTO_ABORTIFHUNG,
+                                       5000, &answer);
+    SIZE size{};
+    SIZE_T read = 0;
+    const bool got =
+        ReadProcessMemory(process, remote, &size, sizeof size, &read) && read == sizeof size;
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+    if (!sent || !got) {
+        Emit("{\"error\":\"" +
+             std::string(!sent ? "no answer from the button" : "cannot read the size") + "\"}");
+        return 1;
+    }
+    Emit("{\"answer\":" + std::to_string((unsigned long)answer) + ",\"size\":[" +
+         std::to_string(size.cx) + "," + std::to_string(size.cy) + "]}");
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
     if (argc < 2) {
-        std::fputs("usage: box_reader acp|list|wait|press [options]\n", stderr);
+        std::fputs("usage: box_reader acp|list|wait|press|faces|ideal [options]\n", stderr);
         return 1;
     }
     std::wstring cmd = argv[1];
@@ -371,6 +455,10 @@ int wmain(int argc, wchar_t** argv)
         return Wait(a);
     if (cmd == L"press")
         return Press(a);
+    if (cmd == L"faces")
+        return Faces(a);
+    if (cmd == L"ideal")
+        return IdealSize(a);
     std::fputs("box_reader: unknown command\n", stderr);
     return 1;
 }

@@ -69,6 +69,12 @@ EXIT_LIMIT = 30 * SCALE       # OK pressed, or quiet date, until the process has
 QUIET_WATCH = 8 * SCALE       # how long a quiet date is watched for a box
 SETTLE_MS = 1500              # a box must still be there (and alone) this long after it appeared
 
+# Wine's +loaddll and +uxtheme logs of a box drawn by the common controls 6.
+SIDE_BY_SIDE_COMCTL32 = (r'Loaded L"C:\\\\windows\\\\winsxs\\\\'
+                         r'x86_microsoft\.windows\.common-controls_6595b64144ccf1df_6\.0\.[^"]*\\\\comctl32\.dll"')
+BUTTON_THEME = r'open_theme_data \(0*{:X},L"Button",'  # for the window handle given
+ABSENT_FACE = "Vevedozaduzud No Such Face"
+
 
 SESSION = None
 
@@ -197,32 +203,51 @@ class NoticeBoxTest(unittest.TestCase):
             time.sleep(0.1)
         raise AssertionError(f"no process ended within {EXIT_LIMIT:.0f} s of its OK")
 
-    def test_manifest_is_applied(self):
-        deadline = Deadline(CASE_LIMIT, "manifest")
-        proc, log = SESSION.start_program(noon(2027, 1, 1), WARSAW, debug="+actctx,err+all,fixme-all")
+    def common_controls_signs(self, exe, deadline):
+        """What one run of `exe` on a notice date shows of the controls its box is drawn with:
+        {sign: seen}, seen None where the machine cannot ask."""
+        proc, log = SESSION.start_program(noon(2027, 4, 25), WARSAW, debug="+loaddll,+uxtheme,fixme-all", exe=exe)
         try:
-            self.assert_exits_with_zero(proc, deadline, log, "after start")
+            reply, _ = SESSION.box_reader(
+                ["wait", "--timeout", str(int(BOX_LIMIT)), "--settle", str(SETTLE_MS)], deadline.left(BOX_LIMIT + 60))
+            self.assertFalse(reply["timed_out"], f"no box within {BOX_LIMIT:.0f} s{tail(log)}")
+            box = reply["boxes"][0]
+            ok = next(b["hwnd"] for b in box["buttons"] if b["id"] == IDOK)
+            ideal = None
+            if not SESSION.emulated:
+                # Under qemu the calls on another process's memory fail: nothing to ask there.
+                ideal, _ = SESSION.box_reader(["ideal", "--hwnd", str(box["hwnd"])], deadline.left(60))
+                self.assertNotIn("error", ideal, f"BCM_GETIDEALSIZE could not be asked: {ideal}")
+            self.acknowledge(box, proc, deadline, log)
         finally:
             stop(proc)
         text = log.read_text(encoding="utf-8", errors="replace")
-        comctl = r'name=L"Microsoft\.Windows\.Common-Controls" version=6\.0\.0\.0 arch=L"x86"'
-        expected = [
-            ("the program's own assembly identity",
-             r'parse_assembly_identity_elem name=L"Zeriza\.Apps\.Vevedozaduzud"'),
-            ("the dependency on common controls 6 for x86", r"adding " + comctl),
-            ("a look-up of common controls 6 for x86", r"lookup_assembly looking for " + comctl),
-            # The side-by-side manifest Wine finds there names its full version.
-            ("the side-by-side manifest of common controls 6 for x86",
-             r'parse_assembly_identity_elem name=L"Microsoft\.Windows\.Common-Controls" '
-             r'version=6\.0\.[1-9]\d*\.\d+ arch=L"x86"'),
-        ]
-        position = 0
-        for what, pattern in expected:
-            found = re.compile(pattern).search(text, position)
-            self.assertIsNotNone(found, f"+actctx log lacks {what} (in this order); see {log}{tail(log)}")
-            position = found.end()
-        errors = [line for line in text.splitlines() if "err:actctx" in line]
-        self.assertEqual(errors, [])
+        return {
+            "comctl32.dll 6.0 loaded from the side-by-side folder": re.search(SIDE_BY_SIDE_COMCTL32, text) is not None,
+            "the OK button opened the Button theme": re.search(BUTTON_THEME.format(ok), text) is not None,
+            "the OK button answers BCM_GETIDEALSIZE with a size":
+                None if ideal is None else ideal["answer"] == 1 and min(ideal["size"]) > 0,
+        }, log
+
+    def test_box_is_drawn_by_common_controls_6(self):
+        # The same program built without its manifest must show none of the signs.
+        for exe, manifest in ((Config.exe, True), (Config.exe_without_manifest, False)):
+            signs, log = self.common_controls_signs(exe, Deadline(CASE_LIMIT, f"common controls of {exe}"))
+            for sign, seen in signs.items():
+                with self.subTest(sign, manifest=manifest):
+                    if seen is None:
+                        self.skipTest("i386 code runs under qemu here: another process's memory cannot be used")
+                    self.assertEqual(seen, manifest, f"see {log}")
+
+    def test_prefix_draws_with_wine_fonts(self):
+        reply, _ = SESSION.box_reader(["faces", "--face", "Tahoma", "--face", "Marlett", "--face", ABSENT_FACE], 120)
+        faces = reply["faces"]
+        for face in ("Tahoma", "Marlett"):
+            with self.subTest(face):
+                self.assertEqual(faces[face], face, "drawn with a stand-in face")
+        # The probe tells an installed face from a missing one.
+        self.assertNotEqual(faces[ABSENT_FACE], ABSENT_FACE)
+        self.assertEqual(reply["message_face"], "Tahoma", "the message box's letters")
 
 
 # -- screenshot for the documentation (not part of the test run) --------------------------------
@@ -261,6 +286,8 @@ def screenshot(output, month, day, margin=24):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--exe", default=os.environ.get("VEVEDOZADUZUD_EXE"))
+    parser.add_argument("--exe-without-manifest", default=os.environ.get("VEVEDOZADUZUD_NO_MANIFEST_EXE"),
+                        help="the program built without its manifest, for the common-controls test")
     parser.add_argument("--box-reader", default=os.environ.get("BOX_READER_EXE"))
     parser.add_argument("--clock-shift", default=os.environ.get("CLOCK_SHIFT_SO"))
     parser.add_argument("--i386-fixups", default=os.environ.get("I386_FIXUPS_SO"),
@@ -275,12 +302,15 @@ def main():
         if not getattr(opts, name):
             parser.error(f"--{name.replace('_', '-')} is required")
     Config.exe, Config.box_reader, Config.clock_shift = opts.exe, opts.box_reader, opts.clock_shift
+    Config.exe_without_manifest = opts.exe_without_manifest
     Config.i386_fixups, Config.log_dir, Config.keep = opts.i386_fixups, opts.log_dir, opts.keep
     Config.wine = find_wine()
     if opts.screenshot:
         month, day = (int(x) for x in opts.date.split("-"))
         screenshot(Path(opts.screenshot).resolve(), month, day)
         return
+    if not opts.exe_without_manifest:
+        parser.error("--exe-without-manifest is required")
     unittest.main(argv=[sys.argv[0], *rest])
 
 

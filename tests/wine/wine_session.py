@@ -13,9 +13,12 @@ import time
 from pathlib import Path
 
 WARSAW = "Europe/Warsaw"
+# Wine's own fonts (Tahoma, Marlett, ...) from Debian's fonts-wine, which Wine does not read there.
+WINE_FONTS = Path("/usr/share/wine/fonts")
 
 class Config:
     exe = None
+    exe_without_manifest = None
     box_reader = None
     clock_shift = None
     i386_fixups = None
@@ -116,12 +119,24 @@ class WineSession:
         self.env = env
         self._run_logged("wineboot", [self.wine, "wineboot", "-i"], 600)
         self._run_logged("wineserver-wait", [self.wineserver, "-w"], 300)
+        self.install_fonts()
         # A persistent server started here: the clock-shifted program must never be the one to start it.
         self._run_logged("wineserver", [self.wineserver, "-p"], 60)
         self._run_logged("crash-dialog", [self.wine, "reg", "add", r"HKCU\Software\Wine\WineDbg",
                                           "/v", "ShowCrashDialog", "/t", "REG_DWORD", "/d", "0", "/f"], 120)
         reply, _ = self.box_reader(["acp"], 120)
         self.acp = reply.get("acp")
+
+    def install_fonts(self):
+        """Copies Wine's own fonts into the prefix, so that boxes are drawn as on Windows:
+        caption buttons in Marlett, text in Tahoma."""
+        if not WINE_FONTS.is_dir():
+            raise RuntimeError(f"no {WINE_FONTS}: install fonts-wine (scripts/install-deps.sh wine)")
+        fonts = self.prefix / "drive_c" / "windows" / "Fonts"
+        fonts.mkdir(parents=True, exist_ok=True)
+        for font in sorted(WINE_FONTS.iterdir()):
+            if not (fonts / font.name).exists():
+                shutil.copyfile(font, fonts / font.name)
 
     def stop(self, keep_logs=False):
         if self.root is None:
