@@ -212,6 +212,7 @@ class NoticeBoxTest(unittest.TestCase):
                 ["wait", "--timeout", str(int(BOX_LIMIT)), "--settle", str(SETTLE_MS)], deadline.left(BOX_LIMIT + 60))
             self.assertFalse(reply["timed_out"], f"no box within {BOX_LIMIT:.0f} s{tail(log)}")
             box = reply["boxes"][0]
+            self.assertEqual(box["image"], Path(exe).name, f"box of another program{tail(log)}")
             ok = next(b["hwnd"] for b in box["buttons"] if b["id"] == IDOK)
             ideal = None
             if not SESSION.emulated:
