@@ -20,4 +20,8 @@ set(CPACK_NSIS_OWN_TEXTS "${PROJECT_SOURCE_DIR}/packaging/installer-texts.nsh")
 # offer an option that installs no files.
 set(CPACK_MODULE_PATH "${PROJECT_SOURCE_DIR}/packaging")
 
+# Packages of one commit are the same bytes wherever and whenever they are built.
+set(CPACK_SOURCE_TOP "${PROJECT_SOURCE_DIR}")
+set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/reproducible.cmake")
+
 include(CPack)
