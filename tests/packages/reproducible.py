@@ -13,7 +13,7 @@ from pathlib import Path
 
 SKIPPED = 77  # CTest's SKIP_RETURN_CODE: no git checkout to clone
 PACKAGES = ("Vevedozaduzud-*-win32.zip", "Vevedozaduzud-*-win32-setup.exe")
-A_DAY_LATER = 24 * 3600
+A_DAY_EARLIER = -24 * 3600
 
 
 def build(source, folder, umask, shift):
@@ -56,7 +56,7 @@ def main():
         (root / "a").mkdir()
         (root / "second-build" / "elsewhere").mkdir(parents=True)
         first = build(source, root / "a" / "src", 0o022, 0)
-        second = build(source, root / "second-build" / "elsewhere" / "vevedozaduzud", 0o002, A_DAY_LATER)
+        second = build(source, root / "second-build" / "elsewhere" / "vevedozaduzud", 0o002, A_DAY_EARLIER)
         same = True
         for name, data in sorted(first.items()):
             other = second.get(name, b"")
