@@ -7,10 +7,13 @@ if(epoch STREQUAL "")
         COMMAND git -c "safe.directory=${CPACK_SOURCE_TOP}" -C "${CPACK_SOURCE_TOP}"
                 log -1 --format=%ct
         OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE status)
-    if(NOT status EQUAL 0 OR epoch STREQUAL "")
-        message(FATAL_ERROR "No time for the package's files: set SOURCE_DATE_EPOCH, or build "
-                            "from a git checkout (with git installed)")
+    if(NOT status EQUAL 0)
+        set(epoch "")
     endif()
+endif()
+if(epoch STREQUAL "")
+    # Not a git checkout: a source archive made by git gives its files the commit's time.
+    file(TIMESTAMP "${CPACK_SOURCE_TOP}/CMakeLists.txt" epoch "%s" UTC)
 endif()
 
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
