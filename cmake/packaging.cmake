@@ -14,9 +14,14 @@ set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/packaging/per-generator.cma
 # Without a version in the folder and registry names, a newer installer replaces the older one.
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Vevedozaduzud)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Vevedozaduzud)
-set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES")
+# The installer's own texts in its two languages.
+set(CPACK_NSIS_OWN_TEXTS "${PROJECT_SOURCE_DIR}/packaging/installer-texts.nsh")
 # cpack looks here first for templates, so it takes our NSIS.template.in: the stock one cannot
 # offer an option that installs no files.
 set(CPACK_MODULE_PATH "${PROJECT_SOURCE_DIR}/packaging")
+
+# Packages of one commit are the same bytes wherever and whenever they are built.
+set(CPACK_SOURCE_TOP "${PROJECT_SOURCE_DIR}")
+set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/reproducible.cmake")
 
 include(CPack)

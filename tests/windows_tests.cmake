@@ -78,3 +78,9 @@ add_test(NAME wine.packages
                  --log-dir ${CMAKE_CURRENT_BINARY_DIR}/wine-package-logs)
 set_tests_properties(wine.packages PROPERTIES FIXTURES_REQUIRED packages RUN_SERIAL ON
                      TIMEOUT 1800 LABELS wine ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+
+# Two builds of the committed source in other folders give the same package bytes.
+add_test(NAME packages.reproducible
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/packages/reproducible.py
+                 --source ${PROJECT_SOURCE_DIR})
+set_tests_properties(packages.reproducible PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RUN_SERIAL ON)
