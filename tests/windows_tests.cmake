@@ -36,6 +36,28 @@ add_test(NAME wine.notice_box
 set_tests_properties(wine.notice_box PROPERTIES RUN_SERIAL ON TIMEOUT 1800 LABELS wine
                      ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
 
+# A user32.dll planted beside the program must never be loaded. The fixture DLL lives in a
+# folder of its own, beside nothing; the probe loads it by bare name, to show that the test can
+# see a planted DLL being loaded.
+add_library(planted_user32 MODULE wine/planted_user32.cpp)
+set_target_properties(planted_user32 PROPERTIES PREFIX "" OUTPUT_NAME user32
+                      LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/planted)
+target_link_options(planted_user32 PRIVATE -nostdlib -Wl,-e,_PlantedEntry@12 -s)
+target_link_libraries(planted_user32 PRIVATE kernel32)
+add_executable(load_user32_probe wine/load_user32_probe.cpp)
+target_link_options(load_user32_probe PRIVATE -static)
+add_test(NAME wine.planted_dll
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/wine/test_planted_dll.py -v
+                 --exe $<TARGET_FILE:Vevedozaduzud>
+                 --planted-user32 $<TARGET_FILE:planted_user32>
+                 --probe $<TARGET_FILE:load_user32_probe>
+                 --box-reader $<TARGET_FILE:box_reader>
+                 --clock-shift ${CMAKE_CURRENT_BINARY_DIR}/clock_shift.so
+                 --i386-fixups ${CMAKE_CURRENT_BINARY_DIR}/qemu_i386_fixups.so
+                 --log-dir ${CMAKE_CURRENT_BINARY_DIR}/wine-planted-logs)
+set_tests_properties(wine.planted_dll PROPERTIES RUN_SERIAL ON TIMEOUT 900 LABELS wine
+                     ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+
 # The release packages, made by CPack for the test that installs and uninstalls them.
 set(package ${PROJECT_BINARY_DIR}/Vevedozaduzud-${PROJECT_VERSION}-win32)
 add_test(NAME packages.build
