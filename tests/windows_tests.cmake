@@ -36,6 +36,20 @@ add_test(NAME wine.notice_box
 set_tests_properties(wine.notice_box PROPERTIES RUN_SERIAL ON TIMEOUT 1800 LABELS wine
                      ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
 
+# The program's start-up, linked like the program, with a WinMain that reports what it gets.
+add_executable(start_probe WIN32 wine/start_probe.cpp ${PROJECT_SOURCE_DIR}/windows/start.cpp
+               ${PROJECT_SOURCE_DIR}/windows/command_line.cpp)
+target_link_libraries(start_probe PRIVATE windows_image_link)
+add_test(NAME wine.start
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/wine/test_start.py -v
+                 --probe $<TARGET_FILE:start_probe>
+                 --box-reader $<TARGET_FILE:box_reader>
+                 --clock-shift ${CMAKE_CURRENT_BINARY_DIR}/clock_shift.so
+                 --i386-fixups ${CMAKE_CURRENT_BINARY_DIR}/qemu_i386_fixups.so
+                 --log-dir ${CMAKE_CURRENT_BINARY_DIR}/wine-start-logs)
+set_tests_properties(wine.start PROPERTIES RUN_SERIAL ON TIMEOUT 900 LABELS wine
+                     ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+
 # A user32.dll planted beside the program must never be loaded. The fixture DLL lives in a
 # folder of its own, beside nothing; the probe loads it by bare name, to show that the test can
 # see a planted DLL being loaded.
