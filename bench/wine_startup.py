@@ -20,7 +20,7 @@ from wine_session import WARSAW, Config, WineSession, find_wine  # noqa: E402
 # 1 January has no notice.
 QUIET_INSTANT = dt.datetime(2027, 1, 1, 12, 0, tzinfo=dt.timezone.utc)
 RUNS = 200
-TRIM = 0.1  # share of the runs left off at each end before averaging
+TRIM = 0.25  # share of the runs left off at each end before averaging (interquartile mean)
 EXIT_LIMIT = 120
 # Where i386 code runs only under qemu, the emulation's own cost dilutes the ratio.
 GOAL = {False: 1.05, True: 1.02}
