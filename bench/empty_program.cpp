@@ -1,8 +1,8 @@
-// The baseline of the start-up benchmark: a Windows program that does nothing, built like the
-// real one.
+// The baseline of the start-up benchmark: the least a Windows program can be, an entry point
+// that only ends the process, linked like the real one (same toolchain, KERNEL32.dll only).
 #include <windows.h>
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+extern "C" [[noreturn]] void WINAPI Start()
 {
-    return 0;
+    ExitProcess(0);
 }

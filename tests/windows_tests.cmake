@@ -26,25 +26,9 @@ endforeach()
 add_custom_target(wine_preloads ALL DEPENDS ${preloads})
 
 # The program without its manifest, for the Wine test that tells a box of the common controls 6
-# from a classic one: the sources and every build setting are taken from the real target, only the
-# resource script is replaced by one with the icon alone.
-get_target_property(image_sources Vevedozaduzud SOURCES)
-get_target_property(image_source_dir Vevedozaduzud SOURCE_DIR)
-set(variant_sources)
-foreach(source IN LISTS image_sources)
-    if(NOT source MATCHES "\\.rc$")
-        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${image_source_dir})
-        list(APPEND variant_sources ${source})
-    endif()
-endforeach()
-add_executable(Vevedozaduzud_no_manifest ${variant_sources} wine/icon_only.rc)
-foreach(property WIN32_EXECUTABLE LINKER_LANGUAGE LINK_FLAGS LINK_OPTIONS LINK_LIBRARIES
-                 LINK_DIRECTORIES COMPILE_OPTIONS COMPILE_DEFINITIONS INCLUDE_DIRECTORIES)
-    get_target_property(value Vevedozaduzud ${property})
-    if(value)
-        set_property(TARGET Vevedozaduzud_no_manifest PROPERTY ${property} "${value}")
-    endif()
-endforeach()
+# from a classic one: the same code and link options, a resource script with the icon alone.
+add_executable(Vevedozaduzud_no_manifest WIN32 wine/icon_only.rc)
+target_link_libraries(Vevedozaduzud_no_manifest PRIVATE vevedozaduzud_code)
 target_include_directories(Vevedozaduzud_no_manifest PRIVATE ${PROJECT_SOURCE_DIR}/shell/resources)
 set_source_files_properties(wine/icon_only.rc PROPERTIES
     OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/shell/resources/globe.ico)
@@ -59,6 +43,42 @@ add_test(NAME wine.notice_box
                  --i386-fixups ${CMAKE_CURRENT_BINARY_DIR}/qemu_i386_fixups.so
                  --log-dir ${CMAKE_CURRENT_BINARY_DIR}/wine-logs)
 set_tests_properties(wine.notice_box PROPERTIES RUN_SERIAL ON TIMEOUT 1800 LABELS wine
+                     ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+
+# The program's start-up, linked like the program, with a WinMain that reports what it gets.
+add_executable(start_probe WIN32 wine/start_probe.cpp ${PROJECT_SOURCE_DIR}/windows/start.cpp
+               ${PROJECT_SOURCE_DIR}/windows/command_line.cpp)
+target_link_libraries(start_probe PRIVATE windows_image_link)
+add_test(NAME wine.start
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/wine/test_start.py -v
+                 --probe $<TARGET_FILE:start_probe>
+                 --box-reader $<TARGET_FILE:box_reader>
+                 --clock-shift ${CMAKE_CURRENT_BINARY_DIR}/clock_shift.so
+                 --i386-fixups ${CMAKE_CURRENT_BINARY_DIR}/qemu_i386_fixups.so
+                 --log-dir ${CMAKE_CURRENT_BINARY_DIR}/wine-start-logs)
+set_tests_properties(wine.start PROPERTIES RUN_SERIAL ON TIMEOUT 900 LABELS wine
+                     ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+
+# A user32.dll planted beside the program must never be loaded. The fixture DLL lives in a
+# folder of its own, beside nothing; the probe loads it by bare name, to show that the test can
+# see a planted DLL being loaded.
+add_library(planted_user32 MODULE wine/planted_user32.cpp)
+set_target_properties(planted_user32 PROPERTIES PREFIX "" OUTPUT_NAME user32
+                      LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/planted)
+target_link_options(planted_user32 PRIVATE -nostdlib -Wl,-e,_PlantedEntry@12 -s)
+target_link_libraries(planted_user32 PRIVATE kernel32)
+add_executable(load_user32_probe wine/load_user32_probe.cpp)
+target_link_options(load_user32_probe PRIVATE -static)
+add_test(NAME wine.planted_dll
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/wine/test_planted_dll.py -v
+                 --exe $<TARGET_FILE:Vevedozaduzud>
+                 --planted-user32 $<TARGET_FILE:planted_user32>
+                 --probe $<TARGET_FILE:load_user32_probe>
+                 --box-reader $<TARGET_FILE:box_reader>
+                 --clock-shift ${CMAKE_CURRENT_BINARY_DIR}/clock_shift.so
+                 --i386-fixups ${CMAKE_CURRENT_BINARY_DIR}/qemu_i386_fixups.so
+                 --log-dir ${CMAKE_CURRENT_BINARY_DIR}/wine-planted-logs)
+set_tests_properties(wine.planted_dll PROPERTIES RUN_SERIAL ON TIMEOUT 900 LABELS wine
                      ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
 
 # The release packages, made by CPack for the test that installs and uninstalls them.

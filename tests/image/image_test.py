@@ -23,8 +23,16 @@ RT_ICON = pefile.RESOURCE_TYPE["RT_ICON"]
 RT_GROUP_ICON = pefile.RESOURCE_TYPE["RT_GROUP_ICON"]
 RT_MANIFEST = pefile.RESOURCE_TYPE["RT_MANIFEST"]
 US_ENGLISH = 1033
-SIZE_LIMIT = 24 * 1024
-SYSTEM_LIBRARIES = {"kernel32.dll", "user32.dll", "msvcrt.dll"}
+SIZE_LIMIT = 12 * 1024
+# Every function the image imports, by library. A new import is a decision: each of these exists
+# on the oldest 32-bit Windows with version 6 of the common controls. user32.dll is loaded only
+# when a notice is shown, and there is no C runtime.
+IMPORTS = {
+    "kernel32.dll": {
+        "ExitProcess", "GetCommandLineA", "GetLocalTime", "GetModuleHandleA", "GetProcAddress",
+        "GetStartupInfoA", "GetSystemDirectoryA", "LoadLibraryA",
+    },
+}
 MARKER = b"Vevedozaduzud build 013\0"
 ASM = "{urn:schemas-microsoft-com:asm.v1}"
 
@@ -54,12 +62,23 @@ class Image(unittest.TestCase):
         self.assertEqual(self.pe.OPTIONAL_HEADER.Subsystem,
                          pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"])
 
-    def test_imports_only_system_libraries(self):
-        imported = {entry.dll.decode().lower() for entry in self.pe.DIRECTORY_ENTRY_IMPORT}
-        self.assertIn("kernel32.dll", imported)
-        self.assertLessEqual(imported, SYSTEM_LIBRARIES)
-        # Starts without a notice must not pay for the user-interface library.
-        self.assertNotIn("user32.dll", imported, "user32.dll is to be loaded only for a notice")
+    def test_imports_exactly_the_listed_functions(self):
+        imported = {}
+        for entry in self.pe.DIRECTORY_ENTRY_IMPORT:
+            names = imported.setdefault(entry.dll.decode().lower(), set())
+            names.update(item.name.decode() if item.name else f"#{item.ordinal}"
+                         for item in entry.imports)
+        self.assertEqual(imported, IMPORTS)
+
+    def test_runs_no_c_runtime_start_up(self):
+        # Thread-local storage would need the runtime's callbacks; the image has none.
+        tls = self.pe.OPTIONAL_HEADER.DATA_DIRECTORY[
+            pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_TLS"]]
+        self.assertEqual((tls.VirtualAddress, tls.Size), (0, 0))
+        # Windows enters the image at its own start-up, in the executable code.
+        entry = self.pe.OPTIONAL_HEADER.AddressOfEntryPoint
+        text = next(s for s in self.pe.sections if s.contains_rva(entry))
+        self.assertTrue(text.IMAGE_SCN_MEM_EXECUTE, text.Name)
 
     def test_is_hardened(self):
         self.assertTrue(self.pe.OPTIONAL_HEADER.IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE)
@@ -149,9 +168,12 @@ class Image(unittest.TestCase):
 
     def test_build_marker_is_pointed_to_from_initialised_data(self):
         base = self.pe.OPTIONAL_HEADER.ImageBase
-        image = self.pe.get_memory_mapped_image()
-        marker_rva = image.find(MARKER)
-        self.assertGreater(marker_rva, 0, "build marker text missing")
+        # Searched section by section: pefile's mapped image keeps file bytes below the first
+        # section, where a small image's file offsets can pass for addresses.
+        found = [s.VirtualAddress + s.get_data().find(MARKER) for s in self.pe.sections
+                 if MARKER in s.get_data()]
+        self.assertEqual(len(found), 1, "build marker text missing or repeated")
+        marker_rva = found[0]
         data = next(s for s in self.pe.sections if s.Name.rstrip(b"\0") == b".data")
         contents = data.get_data()
         pointer = struct.pack("<I", base + marker_rva)
