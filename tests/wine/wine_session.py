@@ -67,8 +67,10 @@ class Deadline:
 class WineSession:
     """One prefix, one Xvfb and one persistent wineserver for the whole run."""
 
-    def __init__(self, cfg, screen="1024x768x24"):
+    def __init__(self, cfg, screen="1024x768x24", locale="pl_PL.UTF-8"):
         self.cfg = cfg
+        # Also decides Wine's ANSI code page, fixed for the life of the prefix's server.
+        self.locale = locale
         self.root = Path(tempfile.mkdtemp(prefix="vevedozaduzud-wine-"))
         self.prefix = self.root / "prefix"
         self.logs = Path(cfg.log_dir) if cfg.log_dir else self.root / "logs"
@@ -106,8 +108,8 @@ class WineSession:
             "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
             "WINESERVER": self.wineserver,
             "WINEDEBUG": "fixme-all",
-            "LANG": "pl_PL.UTF-8",
-            "LC_ALL": "pl_PL.UTF-8",
+            "LANG": self.locale,
+            "LC_ALL": self.locale,
             "TZ": WARSAW,
             "DISPLAY": self.display,
         })
