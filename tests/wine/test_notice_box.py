@@ -235,7 +235,8 @@ class NoticeBoxTest(unittest.TestCase):
             # First the code page, without which the locale's cases say nothing.
             with self.subTest("code page", locale=locale):
                 problem = code_page_problem(locale)
-                self.assertIsNone(problem, problem)
+                if problem:
+                    self.fail(problem)
             if problem:
                 continue
             for _, name, instant, tz, args, text in (case for case in CASES if case[0] == locale):
