@@ -12,6 +12,9 @@ endforeach()
 # for the 32-bit Wine loader, built with the host's C compiler in 32-bit mode.
 add_executable(box_reader wine/box_reader.cpp)
 target_link_options(box_reader PRIVATE -municode -static)
+# Drives the program's message-box layer with texts that the calendar never holds.
+add_executable(layer_probe WIN32 wine/layer_probe.cpp ${PROJECT_SOURCE_DIR}/windows/user32_on_demand.cpp)
+target_link_options(layer_probe PRIVATE -static)
 
 set(preloads)
 foreach(preload clock_shift qemu_i386_fixups)
@@ -39,6 +42,7 @@ add_test(NAME wine.notice_box
                  --exe $<TARGET_FILE:Vevedozaduzud>
                  --exe-without-manifest $<TARGET_FILE:Vevedozaduzud_no_manifest>
                  --box-reader $<TARGET_FILE:box_reader>
+                 --layer-probe $<TARGET_FILE:layer_probe>
                  --clock-shift ${CMAKE_CURRENT_BINARY_DIR}/clock_shift.so
                  --i386-fixups ${CMAKE_CURRENT_BINARY_DIR}/qemu_i386_fixups.so
                  --log-dir ${CMAKE_CURRENT_BINARY_DIR}/wine-logs)

@@ -29,8 +29,8 @@ SIZE_LIMIT = 12 * 1024
 # when a notice is shown, and there is no C runtime.
 IMPORTS = {
     "kernel32.dll": {
-        "ExitProcess", "GetCommandLineA", "GetLocalTime", "GetModuleHandleA", "GetProcAddress",
-        "GetStartupInfoA", "GetSystemDirectoryA", "LoadLibraryA",
+        "ExitProcess", "GetACP", "GetCommandLineA", "GetLocalTime", "GetModuleHandleA", "GetProcAddress",
+        "GetStartupInfoA", "GetSystemDirectoryA", "LoadLibraryA", "MultiByteToWideChar",
     },
 }
 MARKER = b"Vevedozaduzud build 013\0"

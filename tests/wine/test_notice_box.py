@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""End-to-end tests of Vevedozaduzud.exe under Wine on a virtual X display in a Polish locale."""
+"""End-to-end tests of Vevedozaduzud.exe under Wine on a virtual X display, in several system
+languages (locales, each with its own ANSI code page)."""
 
 import argparse
 import datetime as dt
@@ -22,18 +23,46 @@ METEORS = ".::RÓJ METEORÓW::.\n\n"
 ANNIVERSARY = ".::ROCZNICA::.\n\n"
 QUADRANTIDS = METEORS + "Maksimum: Rój Kwadrantyd (max. 50/h)"
 
-# The 17 July header above a meteor line and 21 October's missing ")" are as intended.
+# Every date of the calendar. The 17 July header above a meteor line and 21 October's missing
+# ")" are as intended.
 NOTICES = {
     (1, 2): ANNIVERSARY + "W 1959 roku pierwszy próbnik księżycowy - Łuna 1 - minął Księżyc",
     (1, 3): QUADRANTIDS,
     (1, 4): QUADRANTIDS,
+    (1, 27): ANNIVERSARY + "W 1986 roku wybuchł wahadłowiec Chalanger, zginęło siedmiu astronautów",
+    (1, 31): ANNIVERSARY + "W 1958 roku na orbicie Ziemi znalazł się pierwszy sztuczny satelita amerykan: Explorer 1",
+    (2, 12): ANNIVERSARY + "W 1961 roku wystartował pierwszy próbnik Wenus, po prostu Wenus 1",
+    (2, 13): ANNIVERSARY + "W 1966 roku Łuna 9 jako pierwsza miękko wylądowała na powierzchni Księżyca",
+    (3, 1): ANNIVERSARY + "W 1965 roku Wenus 3 jako pierwszy wtargnął w atmosferę Wenus",
+    (3, 23): METEORS + "Maksimum: Rój Wirginid (max. 5/h)",
+    (4, 12): ANNIVERSARY + "W 1961 Zizereri wszedł na stałe do historii, będąc pierwszym człowiekiem w kosmosie",
+    (4, 19): ANNIVERSARY + "W 1971 roku na orbicie okołoziemskiej znalazła się pierwsza stacja kosmiczna - Salut 1",
+    (4, 22): METEORS + "Maksimum: Rój Liryd (max. 10/h)",
     (4, 25): METEORS + "Bolidy roju Liryd (max. 10/h)",
+    (5, 6): METEORS + "Maksimum: Rój Eta Akwaryd (max. 10/h)",
+    (5, 20): METEORS + "Maksimum: Rój Sagittarid (max. 5/h)",
+    (6, 27): METEORS + "Maksimum: Rój Bootyd czerwcowych (zmienna ilość/h)",
     (7, 17): ANNIVERSARY + "Maksimum: Rój Alfa Cygnid (max. 3/h)",
+    (7, 21): ANNIVERSARY + "W 1969 Deziveza i Rovevev wylądowali na Księżycu w misji Apollo 11",
+    (7, 30): METEORS + "Maksimum: Rój Kaprikornid (max. 25/h)",
+    (8, 9): METEORS + "Maksimum: Rój Delta Akwarydy (max. 4/h)",
+    (8, 12): METEORS + "Maksimum: Rój Perseid (max. 100/h)",
     (8, 17): METEORS + "Maksimum: Rój Kappa Cygnid (max. 3/h)\n\n" + ANNIVERSARY
     + "W 1970 roku Wenus 7 jako pierwsza wylądowała na powierzchni Wenus i przekazała stamtąd sygnały",
+    (8, 20): METEORS + "Maksimum: Rój Tau Akwarydy (max. 3/h)",
+    (9, 1): METEORS + "Maksimum: Rój Alfa Aurigid (max. 10/h)",
+    (9, 9): METEORS + "Maksimum: Rój Delta Aurigid (max. 6/h)",
+    (9, 13): ANNIVERSARY + "W 1959 roku radziecka sonda Łuna 2 rozbiła się o powierzchnię Księżyca",
+    (10, 4): ANNIVERSARY + "W 1957 roku zawisł na orbicie ziemskiej pierwszy sztuczny satelita, Sputnik 1",
+    (10, 7): ANNIVERSARY + "W 1959 roku ludzie dostrzegli pierwszy raz drugą stronę Księżyca, dzięki Łunie 3",
+    (10, 8): METEORS + "Maksimum: Rój Drakonid (zmienna ilość/h)",
     (10, 21): METEORS + "Maksimum: Rój Orionid (max. 20/h",
+    (11, 3): ANNIVERSARY + "W 1957 roku Sputnik 2 wystartował jako pierwszy z żywą istotą: psem Łajką",
+    (11, 12): METEORS + "Maksimum: Rój i silne bolidy Tauryd (max. 10/h)",
     (11, 17): METEORS + "Maksimum: Rój Leonid (max. >100/h!)\n\n" + ANNIVERSARY
     + "W 1970 roku Łunochod 1 wylądował razem z Łuną 17 na powierzchni Księżyca",
+    (11, 21): METEORS + "Maksimum: Rój Alfa Monocerotyd (zmienna ilość/h)",
+    (11, 28): ANNIVERSARY + "W 1964 roku wystartował pierwszy próbnik Marsa: Mariner 4",
     (12, 14): METEORS + "Maksimum: Rój Geminid (max. 120/h!!!)",
     (12, 22): METEORS + "Maksimum: Rój Ursyd (max. 10/h)",
 }
@@ -47,18 +76,55 @@ def noon(year, month, day):
     return dt.datetime(year, month, day, 12, 0, tzinfo=dt.timezone.utc)
 
 
-# One row per case: name, instant the program sees, TZ, command-line arguments, expected text
-# (None: no box, and the process ends by itself).
+# The system languages tried, each in its own prefix (the code page is fixed when a prefix's server
+# starts), and the ANSI code page that Wine takes from each.
+POLISH = "pl_PL.UTF-8"
+ENGLISH = "en_US.UTF-8"
+JAPANESE = "ja_JP.UTF-8"
+CODE_PAGES = {POLISH: 1250, ENGLISH: 1252, JAPANESE: 932}
+
+# Outside Polish: 17 November holds Ł ł ą ę ż Ó ó, 8 October ś ć; 17 August is the longest text.
+ELSEWHERE = [(11, 17), (10, 8), (8, 17)]
+assert {c for text in NOTICES.values() for c in text if ord(c) > 127} \
+    <= {c for date in ELSEWHERE for c in NOTICES[date] if ord(c) > 127}, "a Polish letter is missing"
+
+# One row per case: locale, name, instant the program sees, TZ, command-line arguments, expected
+# text (None: no box, and the process ends by itself).
 CASES = [
-    *[(f"notice {m:02d}-{d:02d}", noon(2027, m, d), WARSAW, (), NOTICES[(m, d)])
-      for (m, d) in [(1, 2), (1, 3), (1, 4), (4, 25), (7, 17), (8, 17), (10, 21), (11, 17), (12, 22)]],
-    ("quiet 01-01", noon(2027, 1, 1), WARSAW, (), None),
-    ("quiet leap day 2028-02-29", noon(2028, 2, 29), WARSAW, (), None),
-    ("quiet 12-31", noon(2027, 12, 31), WARSAW, (), None),
-    ("Warsaw past midnight is 14 December", utc("2027-12-13T23:30:00"), WARSAW, (), NOTICES[(12, 14)]),
-    ("the same instant in UTC is 13 December", utc("2027-12-13T23:30:00"), "UTC", (), None),
-    ("arguments ignored on a notice date", noon(2027, 11, 17), WARSAW, ("/?", "--help", "x", "y"), NOTICES[(11, 17)]),
-    ("arguments ignored on a quiet date", noon(2027, 1, 1), WARSAW, ("/?", "--help", "x", "y"), None),
+    *[(POLISH, f"notice {m:02d}-{d:02d}", noon(2027, m, d), WARSAW, (), text) for (m, d), text in NOTICES.items()],
+    (POLISH, "quiet 01-01", noon(2027, 1, 1), WARSAW, (), None),
+    (POLISH, "quiet leap day 2028-02-29", noon(2028, 2, 29), WARSAW, (), None),
+    (POLISH, "quiet 12-31", noon(2027, 12, 31), WARSAW, (), None),
+    (POLISH, "Warsaw past midnight is 14 December", utc("2027-12-13T23:30:00"), WARSAW, (), NOTICES[(12, 14)]),
+    (POLISH, "the same instant in UTC is 13 December", utc("2027-12-13T23:30:00"), "UTC", (), None),
+    (POLISH, "arguments ignored on a notice date", noon(2027, 11, 17), WARSAW, ("/?", "--help", "x", "y"),
+     NOTICES[(11, 17)]),
+    (POLISH, "arguments ignored on a quiet date", noon(2027, 1, 1), WARSAW, ("/?", "--help", "x", "y"), None),
+    *[(locale, f"notice {m:02d}-{d:02d}", noon(2027, m, d), WARSAW, (), NOTICES[(m, d)])
+      for locale in (ENGLISH, JAPANESE) for (m, d) in ELSEWHERE],
+    *[(locale, "quiet 01-01", noon(2027, 1, 1), WARSAW, (), None) for locale in (ENGLISH, JAPANESE)],
+]
+
+# Texts that the calendar never holds, shown through the program's message-box layer by
+# layer_probe.exe under a code page other than 1250: the probe's argument and the text the box
+# must show. The layer holds text and caption in 512 UTF-16 units; with the 13-letter caption,
+# 497 bytes of text is the most that fits.
+PROBE_CAPTION = "Vevedozaduzud"
+PROBE_FITS = 497
+
+
+def probe_text(length):
+    return (b"Ksi\xea\xbfyca " * (length // 9 + 1))[:length]
+
+
+PROBE_CASES = [
+    # Wine's Windows-1250 reads the bytes that it leaves undefined (here 0x98) as the control
+    # characters of the same number, and does not call them invalid: the letters stay right.
+    ("undefined", "Księżyca \x98"),
+    (str(PROBE_FITS), probe_text(PROBE_FITS).decode("cp1250")),
+    # Too long for the layer: the bytes as they are, whole, in the system's code page.
+    (str(PROBE_FITS + 1), probe_text(PROBE_FITS + 1).decode("cp1252")),
+    ("3000", probe_text(3000).decode("cp1252")),
 ]
 
 # Generous limits: under qemu user emulation a Wine process takes seconds to start.
@@ -76,29 +142,46 @@ BUTTON_THEME = r'open_theme_data \(0*{:X},L"Button",'  # for the window handle g
 ABSENT_FACE = "Vevedozaduzud No Such Face"
 
 
-SESSION = None
+SESSIONS = {}   # one per locale
+SESSION = None  # the Polish one
+
+
+def code_page_problem(locale):
+    """Why the session of `locale` cannot be used, or None."""
+    acp, expected = SESSIONS[locale].acp, CODE_PAGES[locale]
+    if acp == expected:
+        return None
+    return f"Wine's ANSI code page under {locale} is {acp}, not {expected}: is the locale {locale} generated?"
 
 
 def setUpModule():
     global SESSION
-    SESSION = WineSession(Config)
-    try:
-        SESSION.start()
-    except BaseException:
-        SESSION.stop(keep_logs=True)
-        SESSION = None
-        raise
-    # Everything below depends on the Polish ANSI code page: stop here if Wine did not pick it.
-    if SESSION.acp != 1250:
-        acp = SESSION.acp
-        SESSION.stop(keep_logs=True)
-        SESSION = None
-        raise RuntimeError(f"Wine's ANSI code page is {acp}, not 1250: is pl_PL.UTF-8 generated?")
+    for locale in CODE_PAGES:
+        # Each session numbers its logs from 1 and clears old ones: a folder of logs per locale.
+        log_dir = os.path.join(Config.log_dir, locale) if Config.log_dir else None
+        cfg = type("Config", (Config,), {"log_dir": log_dir})
+        SESSIONS[locale] = WineSession(cfg, locale=locale)
+        try:
+            SESSIONS[locale].start()
+        except BaseException:
+            stop_sessions(keep_logs=True)
+            raise
+    # The other tests depend on the Polish ANSI code page: stop here if Wine did not pick it.
+    problem = code_page_problem(POLISH)
+    if problem:
+        stop_sessions(keep_logs=True)
+        raise RuntimeError(problem)
+    SESSION = SESSIONS[POLISH]
+
+
+def stop_sessions(keep_logs=False):
+    for session in SESSIONS.values():
+        session.stop(keep_logs=keep_logs)
+    SESSIONS.clear()
 
 
 def tearDownModule():
-    if SESSION is not None:
-        SESSION.stop()
+    stop_sessions()
 
 
 class NoticeBoxTest(unittest.TestCase):
@@ -114,8 +197,8 @@ class NoticeBoxTest(unittest.TestCase):
         self.assertEqual(box["owner"], 0, "the box has no owner window")
         self.assertFalse(box["topmost"], "MB_OK alone is not topmost")
 
-    def acknowledge(self, box, proc, deadline, log):
-        reply, _ = SESSION.box_reader(["press", "--hwnd", str(box["hwnd"]), "--timeout", "20"],
+    def acknowledge(self, session, box, proc, deadline, log):
+        reply, _ = session.box_reader(["press", "--hwnd", str(box["hwnd"]), "--timeout", "20"],
                                       deadline.left(60))
         self.assertTrue(reply["pressed"] and reply["gone"], f"OK did not close the box: {reply}")
         self.assert_exits_with_zero(proc, deadline, log, "after OK")
@@ -127,10 +210,10 @@ class NoticeBoxTest(unittest.TestCase):
             self.fail(f"still running {EXIT_LIMIT:.0f} s {when}{tail(log)}")
         self.assertEqual(rc, 0, f"exit status {when}{tail(log)}")
 
-    def run_notice(self, instant, tz, args, text, deadline):
-        proc, log = SESSION.start_program(instant, tz, args)
+    def run_notice(self, session, instant, tz, args, text, deadline, debug=None):
+        proc, log = session.start_program(instant, tz, args, debug=debug)
         try:
-            reply, _ = SESSION.box_reader(
+            reply, _ = session.box_reader(
                 ["wait", "--timeout", str(int(BOX_LIMIT)), "--settle", str(SETTLE_MS)], deadline.left(BOX_LIMIT + 60))
             self.assertFalse(reply["timed_out"], f"no box within {BOX_LIMIT:.0f} s{tail(log)}")
             self.assertEqual(len(reply["boxes"]), 1, f"exactly one box: {reply['boxes']}")
@@ -138,28 +221,75 @@ class NoticeBoxTest(unittest.TestCase):
             self.assert_notice_box(box, text, log)
             # The box has been up for SETTLE_MS: the program must still be waiting on it.
             self.assertIsNone(proc.poll(), "the program ended while its box was still open")
-            self.acknowledge(box, proc, deadline, log)
+            self.acknowledge(session, box, proc, deadline, log)
         finally:
             stop(proc)
+        return log
 
-    def run_quiet(self, instant, tz, args, deadline):
-        proc, log = SESSION.start_program(instant, tz, args)
+    def run_quiet(self, session, instant, tz, args, deadline):
+        proc, log = session.start_program(instant, tz, args)
         try:
-            watch, out = SESSION.box_reader_start(["wait", "--timeout", str(int(QUIET_WATCH))])
-            reply, _ = SESSION.box_reader_finish(watch, out, deadline.left(QUIET_WATCH + 60))
+            watch, out = session.box_reader_start(["wait", "--timeout", str(int(QUIET_WATCH))])
+            reply, _ = session.box_reader_finish(watch, out, deadline.left(QUIET_WATCH + 60))
             self.assertEqual(reply["boxes"], [], "a box appeared on a date without a notice")
             self.assert_exits_with_zero(proc, deadline, log, "on a date without a notice")
         finally:
             stop(proc)
 
     def test_dates(self):
-        for name, instant, tz, args, text in CASES:
-            with self.subTest(name, instant=instant.isoformat(), tz=tz, args=args):
-                deadline = Deadline(CASE_LIMIT, name)
-                if text is None:
-                    self.run_quiet(instant, tz, args, deadline)
-                else:
-                    self.run_notice(instant, tz, args, text, deadline)
+        for locale in CODE_PAGES:
+            # First the code page, without which the locale's cases say nothing.
+            with self.subTest("code page", locale=locale):
+                problem = code_page_problem(locale)
+                if problem:
+                    self.fail(problem)
+            if problem:
+                continue
+            for _, name, instant, tz, args, text in (case for case in CASES if case[0] == locale):
+                with self.subTest(name, locale=locale, instant=instant.isoformat(), tz=tz, args=args):
+                    deadline = Deadline(CASE_LIMIT, name)
+                    if text is None:
+                        self.run_quiet(SESSIONS[locale], instant, tz, args, deadline)
+                    else:
+                        self.run_notice(SESSIONS[locale], instant, tz, args, text, deadline)
+
+    def test_polish_systems_get_the_bytes_and_others_utf16(self):
+        # Wine's relay log, limited to the two message-box calls, names the one the program makes.
+        calls = {POLISH: ["MessageBoxA"], ENGLISH: ["MessageBoxW"], JAPANESE: ["MessageBoxW"]}
+        for locale, expected in calls.items():
+            with self.subTest(locale=locale):
+                problem = code_page_problem(locale)
+                if problem:
+                    self.skipTest(problem)
+                session = SESSIONS[locale]
+                self.assertEqual(session.run(["reg", "add", r"HKCU\Software\Wine\Debug", "/v", "RelayInclude",
+                                              "/t", "REG_SZ", "/d", "user32.MessageBoxA;user32.MessageBoxW", "/f"],
+                                             120), 0)
+                log = self.run_notice(session, noon(2027, 11, 17), WARSAW, (), NOTICES[(11, 17)],
+                                      Deadline(CASE_LIMIT, locale), debug="+relay")
+                relay = log.read_text(encoding="utf-8", errors="replace")
+                made = re.findall(r":Call user32\.(MessageBox[AW])\(", relay)
+                self.assertEqual(made, expected)
+
+    def test_texts_the_calendar_never_holds_still_show(self):
+        problem = code_page_problem(ENGLISH)
+        if problem:
+            self.skipTest(problem)
+        session = SESSIONS[ENGLISH]
+        for argument, text in PROBE_CASES:
+            with self.subTest(argument):
+                deadline = Deadline(CASE_LIMIT, argument)
+                proc, log = session.start_program(noon(2027, 1, 1), WARSAW, (argument,), exe=Config.layer_probe)
+                try:
+                    reply, _ = session.box_reader(["wait", "--timeout", str(int(BOX_LIMIT))],
+                                                  deadline.left(BOX_LIMIT + 60))
+                    self.assertFalse(reply["timed_out"], f"no box within {BOX_LIMIT:.0f} s{tail(log)}")
+                    box = reply["boxes"][0]
+                    self.assertEqual(box["caption"], PROBE_CAPTION)
+                    self.assertEqual(box["text"], text)
+                    self.acknowledge(session, box, proc, deadline, log)
+                finally:
+                    stop(proc)
 
     def test_two_starts_show_independent_boxes(self):
         deadline = Deadline(CASE_LIMIT * 2, "two starts")
@@ -188,7 +318,7 @@ class NoticeBoxTest(unittest.TestCase):
             reply, _ = SESSION.box_reader(["list"], deadline.left(60))
             self.assertEqual([b["hwnd"] for b in reply["boxes"]], [boxes[1]["hwnd"]],
                              "the other box must still be open, and alone")
-            self.acknowledge(boxes[1], survivor, deadline, second_log)
+            self.acknowledge(SESSION, boxes[1], survivor, deadline, second_log)
         finally:
             for proc in procs:
                 stop(proc)
@@ -290,6 +420,8 @@ def main():
     parser.add_argument("--exe-without-manifest", default=os.environ.get("VEVEDOZADUZUD_NO_MANIFEST_EXE"),
                         help="the program built without its manifest, for the common-controls test")
     parser.add_argument("--box-reader", default=os.environ.get("BOX_READER_EXE"))
+    parser.add_argument("--layer-probe", default=os.environ.get("LAYER_PROBE_EXE"),
+                        help="layer_probe.exe, which shows texts the calendar never holds")
     parser.add_argument("--clock-shift", default=os.environ.get("CLOCK_SHIFT_SO"))
     parser.add_argument("--i386-fixups", default=os.environ.get("I386_FIXUPS_SO"),
                         help="qemu_i386_fixups.so, needed where i386 code runs under qemu")
@@ -299,11 +431,11 @@ def main():
     parser.add_argument("--screenshot", metavar="PNG", help="write a picture of the box and exit")
     parser.add_argument("--date", default="11-17", help="MM-DD for --screenshot")
     opts, rest = parser.parse_known_args()
-    for name in ("exe", "box_reader", "clock_shift"):
+    for name in ("exe", "box_reader", "clock_shift") + (() if opts.screenshot else ("layer_probe",)):
         if not getattr(opts, name):
             parser.error(f"--{name.replace('_', '-')} is required")
     Config.exe, Config.box_reader, Config.clock_shift = opts.exe, opts.box_reader, opts.clock_shift
-    Config.exe_without_manifest = opts.exe_without_manifest
+    Config.exe_without_manifest, Config.layer_probe = opts.exe_without_manifest, opts.layer_probe
     Config.i386_fixups, Config.log_dir, Config.keep = opts.i386_fixups, opts.log_dir, opts.keep
     Config.wine = find_wine()
     if opts.screenshot:

@@ -72,6 +72,7 @@ class WineSession:
 
     def __init__(self, cfg, screen="1024x768x24", locale="pl_PL.UTF-8"):
         self.cfg = cfg
+        # Also decides Wine's ANSI code page, fixed for the life of the prefix's server.
         self.locale = locale
         self.root = Path(tempfile.mkdtemp(prefix="vevedozaduzud-wine-"))
         self.prefix = self.root / "prefix"
