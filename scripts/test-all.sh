@@ -4,9 +4,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh host windows wine
 
-sources=$(git ls-files '*.cpp' '*.h' '*.c' 2>/dev/null || find calendar shell posix tests bench -name '*.[ch]*')
-echo "== layout (clang-format)"
-clang-format --dry-run -Werror $sources
+# The project's C and C++ sources: every .c, .cpp and .h file of the checkout outside the
+# builds and hidden folders, the same with or without git.
+mapfile -t sources < <(find . \( -path ./build -o -path './.*' \) -prune -o \
+    -type f \( -name '*.c' -o -name '*.cpp' -o -name '*.h' \) -print | sort)
+echo "== layout (clang-format, ${#sources[@]} files)"
+clang-format --dry-run -Werror "${sources[@]}"
 
 echo "== host build and tests (g++)"
 cmake --workflow --preset host
