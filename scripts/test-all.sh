@@ -16,6 +16,11 @@ cmake --workflow --preset host
 echo "== host build and tests (clang++)"
 cmake --workflow --preset host-clang
 
+echo "== test names (the same in both host builds)"
+# Parameters print by value: names that held addresses would differ from build to build.
+test_names() { ctest --test-dir "$1" -N | sed -n 's/^ *Test *#[0-9]*: //p'; }
+diff <(test_names build/host) <(test_names build/host-clang)
+
 echo "== static checks (clang-tidy)"
 # Every source of the host build; the Windows-only ones are not in its compile database.
 mapfile -t tidy < <(python3 -c 'import json, sys; print("\n".join(sorted(e["file"] for e in json.load(sys.stdin))))' <build/host/compile_commands.json)

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -177,6 +178,15 @@ struct Start {
     const char* tz;
     const char* notice;  // UTF-8, or null for none
 };
+
+// By value in the test names (not as bytes, which would include the addresses of the strings).
+void PrintTo(const Start& start, std::ostream* os)
+{
+    char utc[sizeof "2000-01-01 00:00 UTC"];
+    std::tm fields{};
+    std::strftime(utc, sizeof utc, "%Y-%m-%d %H:%M UTC", gmtime_r(&start.instant, &fields));
+    *os << utc << " in " << start.tz;
+}
 
 const char* const Geminids = ".::RÓJ METEORÓW::.\n\nMaksimum: Rój Geminid (max. 120/h!!!)";
 
