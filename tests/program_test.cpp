@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <iomanip>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -182,10 +183,9 @@ struct Start {
 // By value in the test names (not as bytes, which would include the addresses of the strings).
 void PrintTo(const Start& start, std::ostream* os)
 {
-    char utc[sizeof "2000-01-01 00:00 UTC"];
-    std::tm fields{};
-    std::strftime(utc, sizeof utc, "%Y-%m-%d %H:%M UTC", gmtime_r(&start.instant, &fields));
-    *os << utc << " in " << start.tz;
+    std::tm utc{};
+    *os << std::put_time(gmtime_r(&start.instant, &utc), "%Y-%m-%d %H:%M UTC") << " in "
+        << start.tz;
 }
 
 const char* const Geminids = ".::RÓJ METEORÓW::.\n\nMaksimum: Rój Geminid (max. 120/h!!!)";
