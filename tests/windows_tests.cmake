@@ -53,3 +53,10 @@ add_test(NAME wine.packages
                  --log-dir ${CMAKE_CURRENT_BINARY_DIR}/wine-package-logs)
 set_tests_properties(wine.packages PROPERTIES FIXTURES_REQUIRED packages RUN_SERIAL ON
                      TIMEOUT 1800 LABELS wine ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+
+# The icon and the manifest are build inputs of the executable, like its sources.
+add_test(NAME build.resource_inputs
+         COMMAND ${CMAKE_COMMAND} -DRC_SCRIPT=${PROJECT_SOURCE_DIR}/shell/resources/vevedozaduzud.rc
+                 -DOBJECT=CMakeFiles/Vevedozaduzud.dir/shell/resources/vevedozaduzud.rc.res
+                 -DBUILD_DIR=${PROJECT_BINARY_DIR} -DNINJA=${CMAKE_MAKE_PROGRAM}
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/resource_inputs.cmake)
