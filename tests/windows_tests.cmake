@@ -60,3 +60,13 @@ add_test(NAME build.resource_inputs
                  -DOBJECT=CMakeFiles/Vevedozaduzud.dir/shell/resources/vevedozaduzud.rc.res
                  -DBUILD_DIR=${PROJECT_BINARY_DIR} -DNINJA=${CMAKE_MAKE_PROGRAM}
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/resource_inputs.cmake)
+
+# A run killed midway leaves its Wine server, display and prefix: the next run clears them.
+add_test(NAME wine.leftovers
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/wine/test_leftovers.py -v
+                 --exe $<TARGET_FILE:Vevedozaduzud>
+                 --box-reader $<TARGET_FILE:box_reader>
+                 --i386-fixups ${CMAKE_CURRENT_BINARY_DIR}/qemu_i386_fixups.so
+                 --log-dir ${CMAKE_CURRENT_BINARY_DIR}/wine-leftover-logs)
+set_tests_properties(wine.leftovers PROPERTIES RUN_SERIAL ON TIMEOUT 1800 LABELS wine
+                     ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
