@@ -15,6 +15,7 @@ import time
 from pathlib import Path
 
 WARSAW = "Europe/Warsaw"
+ROOT_PREFIX = "vevedozaduzud-wine-"  # each session's folder in the temporary directory
 
 class Config:
     exe = None
@@ -108,7 +109,7 @@ class WineSession:
 
     def __init__(self, cfg, screen="1024x768x24"):
         self.cfg = cfg
-        self.root = Path(tempfile.mkdtemp(prefix="vevedozaduzud-wine-"))
+        self.root = Path(tempfile.mkdtemp(prefix=ROOT_PREFIX))
         self.prefix = self.root / "prefix"
         self.logs = Path(cfg.log_dir) if cfg.log_dir else self.root / "logs"
         self.logs.mkdir(parents=True, exist_ok=True)
@@ -339,9 +340,12 @@ def clear_leftovers(path):
         lock.unlink(missing_ok=True)
         Path(f"/tmp/.X11-unix/X{number}").unlink(missing_ok=True)
     deadline = time.monotonic() + 30
-    while (processes_of_prefix(prefix) or process_start(xvfb["pid"]) == xvfb["start"]) and time.monotonic() < deadline:
+    while time.monotonic() < deadline and (processes_of_prefix(prefix)
+                                           or process_start(xvfb["pid"]) == xvfb["start"]):
         time.sleep(0.1)
-    shutil.rmtree(record["root"], ignore_errors=True)
+    root = Path(record["root"])
+    if root.parent == Path(tempfile.gettempdir()) and root.name.startswith(ROOT_PREFIX):  # only a session's own
+        shutil.rmtree(root, ignore_errors=True)
     path.unlink()
 
 
