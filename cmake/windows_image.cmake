@@ -29,4 +29,8 @@ target_link_libraries(vevedozaduzud_code INTERFACE notice_calendar windows_image
 
 add_executable(Vevedozaduzud WIN32 shell/resources/vevedozaduzud.rc)
 target_link_libraries(Vevedozaduzud PRIVATE vevedozaduzud_code)
+# windres reads the files that the resource script names, which CMake does not see: made
+# inputs of its object, so that editing the icon or the manifest rebuilds the executable.
+set_source_files_properties(shell/resources/vevedozaduzud.rc PROPERTIES OBJECT_DEPENDS
+    "${PROJECT_SOURCE_DIR}/shell/resources/globe.ico;${PROJECT_SOURCE_DIR}/shell/resources/vevedozaduzud.manifest")
 include(cmake/packaging.cmake)

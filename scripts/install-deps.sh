@@ -1,23 +1,57 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the builds and tests need, where they are missing.
-# Usage: scripts/install-deps.sh [host] [windows] [wine]
+# Installs the Debian packages, locales and settings that the builds and tests need, where
+# missing; one line per step, the package manager's output only when it fails.
+# Usage: scripts/install-deps.sh [host] [windows] [wine] [fresh-check]
 set -euo pipefail
 
 declare -A sets=(
-    [host]="cmake ninja-build g++ clang clang-format clang-tidy libgtest-dev libgmock-dev libbenchmark-dev faketime tzdata"
-    [windows]="g++-mingw-w64-i686 binutils-mingw-w64-i686 python3 python3-pefile libxml2-utils"
-    [wine]="wine wine32:i386 xvfb xauth x11-utils locales gcc-multilib imagemagick"
+    [host]="cmake ninja-build g++ clang clang-format clang-tidy libgtest-dev libgmock-dev libbenchmark-dev faketime tzdata git"
+    [windows]="g++-mingw-w64-i686 binutils-mingw-w64-i686 python3 python3-pefile libxml2-utils nsis strip-nondeterminism"
+    [wine]="wine wine32:i386 xvfb xauth x11-utils locales gcc-multilib imagemagick fonts-wine python3-pil"
+    [fresh-check]="debootstrap tar"
 )
+
+# What each set's users call, and the package that provides it: checked after installing, so
+# that a missing tool is named here rather than failing later with a vaguer message.
+declare -A tools=(
+    [host]="cmake:cmake ninja:ninja-build g++:g++ clang++:clang clang-format:clang-format clang-tidy:clang-tidy faketime:faketime git:git"
+    [windows]="i686-w64-mingw32-g++:g++-mingw-w64-i686 i686-w64-mingw32-windres:binutils-mingw-w64-i686 /usr/bin/python3:python3 xmllint:libxml2-utils makensis:nsis strip-nondeterminism:strip-nondeterminism"
+    [wine]="wine:wine Xvfb:xvfb xauth:xauth xdpyinfo:x11-utils locale-gen:locales import:imagemagick"
+    [fresh-check]="debootstrap:debootstrap tar:tar"
+)
+declare -A modules=(
+    [windows]="pefile:python3-pefile"
+    [wine]="PIL:python3-pil"
+)
+# Wine takes its ANSI code page from the locale; the tests run under these.
+wine_locales="pl_PL.UTF-8 en_US.UTF-8 ja_JP.UTF-8"
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+say() { echo "install-deps: $*"; }
+
+# Runs "$@" with its output kept aside; shows it only if the command fails.
+quietly() {
+    local log status=0
+    log=$(mktemp)
+    "$@" >"$log" 2>&1 || status=$?
+    if [ $status -ne 0 ]; then
+        cat "$log" >&2
+        say "failed ($status): $*" >&2
+    fi
+    rm -f "$log"
+    return $status
+}
+
+chosen=("${@:-host}")
 wanted=()
-for set in "${@:-host}"; do
+for set in "${chosen[@]}"; do
     read -ra names <<<"${sets[$set]:?unknown package set: $set}"
     wanted+=("${names[@]}")
 done
+wants() { [[ " ${chosen[*]} " == *" $1 "* ]]; }
 
 missing=()
 for package in "${wanted[@]}"; do
@@ -28,30 +62,57 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
     # The Windows runtime of Wine is 32-bit.
     if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
-        as_root dpkg --add-architecture i386
+        quietly as_root dpkg --add-architecture i386
     fi
-    as_root apt-get update -q
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+    say "installing ${#missing[@]} packages: ${missing[*]}"
+    quietly as_root apt-get update
+    quietly as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-# Wine takes its ANSI code page from the locale: Polish gives Windows-1250.
-if [[ " $* " == *" wine "* ]] && ! locale -a 2>/dev/null | grep -qix 'pl_PL.utf8'; then
-    as_root sed -i 's/^# *\(pl_PL.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-    as_root locale-gen
+absent=()
+for set in "${chosen[@]}"; do
+    for pair in ${tools[$set]}; do
+        command -v "${pair%%:*}" >/dev/null || absent+=("${pair%%:*} (package ${pair#*:})")
+    done
+    for pair in ${modules[$set]:-}; do
+        /usr/bin/python3 -c "import ${pair%%:*}" 2>/dev/null || absent+=("Python module ${pair%%:*} (package ${pair#*:})")
+    done
+done
+if [ ${#absent[@]} -gt 0 ]; then
+    say "still missing after installing:" >&2
+    printf '  %s\n' "${absent[@]}" >&2
+    exit 1
+fi
+
+if wants wine; then
+    to_generate=()
+    for name in $wine_locales; do
+        # locale -a spells them without the dash: pl_PL.utf8
+        locale -a 2>/dev/null | grep -qix "${name%.*}.utf8" || to_generate+=("$name")
+    done
+    if [ ${#to_generate[@]} -gt 0 ]; then
+        say "generating locales: ${to_generate[*]}"
+        for name in "${to_generate[@]}"; do
+            grep -q "^$name UTF-8" /etc/locale.gen 2>/dev/null ||
+                echo "$name UTF-8" | as_root tee -a /etc/locale.gen >/dev/null
+        done
+        quietly as_root locale-gen
+    fi
 fi
 
 # Some kernels run no 32-bit program at all ("Exec format error"), Wine's loader included.
 # There qemu's user emulation runs i386 code, through a binfmt_misc entry; the Wine tests
 # notice the entry and preload their workarounds for it.
-if [[ " $* " == *" wine "* ]] && [ ! -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
+if wants wine && [ ! -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
     probe=$(mktemp -d)
     trap 'rm -rf "$probe"' EXIT
     printf 'int main(void) { return 0; }\n' >"$probe/p.c"
     gcc -m32 -o "$probe/p" "$probe/p.c"
     if ! "$probe/p" 2>/dev/null; then
+        say "this kernel runs no i386 code: registering qemu's user emulation for it"
         if ! dpkg-query -W -f='${Status}' qemu-user-static 2>/dev/null | grep -q 'install ok installed'; then
-            as_root apt-get update -q
-            as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends qemu-user-static
+            quietly as_root apt-get update
+            quietly as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends qemu-user-static
         fi
         [ -e /proc/sys/fs/binfmt_misc/register ] || as_root mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
         if [ ! -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then

@@ -4,14 +4,22 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh host windows wine
 
-sources=$(git ls-files '*.cpp' '*.h' '*.c' 2>/dev/null || find calendar shell posix tests bench -name '*.[ch]*')
-echo "== layout (clang-format)"
-clang-format --dry-run -Werror $sources
+# The project's C and C++ sources: every .c, .cpp and .h file of the checkout outside the
+# builds and hidden folders, the same with or without git.
+mapfile -t sources < <(find . \( -path ./build -o -path './.*' \) -prune -o \
+    -type f \( -name '*.c' -o -name '*.cpp' -o -name '*.h' \) -print | sort)
+echo "== layout (clang-format, ${#sources[@]} files)"
+clang-format --dry-run -Werror "${sources[@]}"
 
 echo "== host build and tests (g++)"
 cmake --workflow --preset host
 echo "== host build and tests (clang++)"
 cmake --workflow --preset host-clang
+
+echo "== test names (the same in both host builds)"
+# Parameters print by value: names that held addresses would differ from build to build.
+test_names() { ctest --test-dir "$1" -N | sed -n 's/^ *Test *#[0-9]*: //p'; }
+diff <(test_names build/host) <(test_names build/host-clang)
 
 echo "== static checks (clang-tidy)"
 # Every source of the host build; the Windows-only ones are not in its compile database.

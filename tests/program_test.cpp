@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <iomanip>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -177,6 +179,14 @@ struct Start {
     const char* tz;
     const char* notice;  // UTF-8, or null for none
 };
+
+// By value in the test names (not as bytes, which would include the addresses of the strings).
+void PrintTo(const Start& start, std::ostream* os)
+{
+    std::tm utc{};
+    *os << std::put_time(gmtime_r(&start.instant, &utc), "%Y-%m-%d %H:%M UTC") << " in "
+        << start.tz;
+}
 
 const char* const Geminids = ".::RÓJ METEORÓW::.\n\nMaksimum: Rój Geminid (max. 120/h!!!)";
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,13 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT style)
 {
     boxCalls.push_back(BoxCall{owner, text, caption, style});
     return boxResult;
+}
+
+// Found by gtest through the argument's own (global) namespace: the date, by value, in the test
+// names, which then read the same in every build.
+static void PrintTo(const CalendarDay& day, std::ostream* os)
+{
+    *os << day.month << "/" << day.day;
 }
 
 namespace {

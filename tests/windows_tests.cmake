@@ -108,3 +108,20 @@ add_test(NAME packages.reproducible
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/packages/reproducible.py
                  --source ${PROJECT_SOURCE_DIR})
 set_tests_properties(packages.reproducible PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RUN_SERIAL ON)
+
+# The icon and the manifest are build inputs of the executable, like its sources.
+add_test(NAME build.resource_inputs
+         COMMAND ${CMAKE_COMMAND} -DRC_SCRIPT=${PROJECT_SOURCE_DIR}/shell/resources/vevedozaduzud.rc
+                 -DOBJECT=CMakeFiles/Vevedozaduzud.dir/shell/resources/vevedozaduzud.rc.res
+                 -DBUILD_DIR=${PROJECT_BINARY_DIR} -DNINJA=${CMAKE_MAKE_PROGRAM}
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/resource_inputs.cmake)
+
+# A run killed midway leaves its Wine server, display and prefix: the next run clears them.
+add_test(NAME wine.leftovers
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/wine/test_leftovers.py -v
+                 --exe $<TARGET_FILE:Vevedozaduzud>
+                 --box-reader $<TARGET_FILE:box_reader>
+                 --i386-fixups ${CMAKE_CURRENT_BINARY_DIR}/qemu_i386_fixups.so
+                 --log-dir ${CMAKE_CURRENT_BINARY_DIR}/wine-leftover-logs)
+set_tests_properties(wine.leftovers PROPERTIES RUN_SERIAL ON TIMEOUT 1800 LABELS wine
+                     ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)

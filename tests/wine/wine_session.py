@@ -2,10 +2,12 @@
 at a chosen wall-clock instant and time zone."""
 
 import atexit
+import hashlib
 import json
 import os
 import resource
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -15,6 +17,7 @@ from pathlib import Path
 WARSAW = "Europe/Warsaw"
 # Wine's own fonts (Tahoma, Marlett, ...) from Debian's fonts-wine, which Wine does not read there.
 WINE_FONTS = Path("/usr/share/wine/fonts")
+ROOT_PREFIX = "vevedozaduzud-wine-"  # each session's folder in the temporary directory
 
 class Config:
     exe = None
@@ -67,6 +70,43 @@ class Deadline:
         return remaining if cap is None else min(cap, remaining)
 
 
+def process_start(pid):
+    """The start time of process `pid` (clock ticks since boot), or None if there is no such
+    process: with the pid it tells a recorded process from a later one that reuses its number."""
+    try:
+        stat = Path(f"/proc/{pid}/stat").read_text()
+    except OSError:
+        return None
+    return int(stat[stat.rindex(")") + 2:].split()[19])
+
+
+def end_recorded(record):
+    """Kills the process that `record` ({"pid", "start"}) names, if it is still that process."""
+    if record and record.get("start") is not None and process_start(record["pid"]) == record["start"]:
+        try:
+            os.kill(record["pid"], signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        return True
+    return False
+
+
+def processes_of_prefix(prefix):
+    """The ids of the processes whose environment names exactly this Wine prefix."""
+    wanted = b"WINEPREFIX=" + os.fsencode(str(prefix))
+    found = []
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit() or int(entry.name) == os.getpid():
+            continue
+        try:
+            environ = (entry / "environ").read_bytes()
+        except OSError:
+            continue
+        if wanted in environ.split(b"\0"):
+            found.append(int(entry.name))
+    return found
+
+
 class WineSession:
     """One prefix, one Xvfb and one persistent wineserver for the whole run."""
 
@@ -74,7 +114,7 @@ class WineSession:
         self.cfg = cfg
         # Also decides Wine's ANSI code page, fixed for the life of the prefix's server.
         self.locale = locale
-        self.root = Path(tempfile.mkdtemp(prefix="vevedozaduzud-wine-"))
+        self.root = Path(tempfile.mkdtemp(prefix=ROOT_PREFIX))
         self.prefix = self.root / "prefix"
         self.logs = Path(cfg.log_dir) if cfg.log_dir else self.root / "logs"
         self.logs.mkdir(parents=True, exist_ok=True)
@@ -92,13 +132,15 @@ class WineSession:
                 raise RuntimeError("i386 code runs under qemu here: pass --i386-fixups (qemu_i386_fixups.so)")
             self.preload = [str(Path(cfg.i386_fixups).resolve())]
         self.env = None
+        self.record = None
         self.acp = None
         self.counter = 0
 
     # -- lifecycle -------------------------------------------------------------------------
 
     def start(self):
-        # Also on SIGTERM (CTest's timeout): leave no server, display or prefix behind.
+        # On a normal exit; a killed run (CTest's time-out sends SIGKILL) is cleared by the next
+        # run of the same name, in _claim_name.
         atexit.register(self.stop)
         no_core_files()
         self._start_xvfb()
@@ -119,6 +161,7 @@ class WineSession:
         if self.preload:
             env["LD_PRELOAD"] = " ".join(self.preload)
         self.env = env
+        self._claim_name()
         self._run_logged("wineboot", [self.wine, "wineboot", "-i"], 600)
         self._run_logged("wineserver-wait", [self.wineserver, "-w"], 300)
         self.install_fonts()
@@ -165,7 +208,35 @@ class WineSession:
             print(f"logs kept in {self.logs}", file=sys.stderr)
         else:
             shutil.rmtree(self.root, ignore_errors=True)
+        if self.record is not None:
+            self.record.unlink(missing_ok=True)
         self.root = None
+
+    # -- what a killed run leaves --------------------------------------------------------------
+
+    def name(self):
+        """The run's name: the same for the next run of this test in this build (its log folder,
+        or the program under test) and locale, different for other checkouts and sessions."""
+        place = Path(self.cfg.log_dir or self.cfg.exe or os.getcwd()).resolve()
+        digest = hashlib.sha256(os.fsencode(str(place))).hexdigest()[:16]
+        return f"{digest}-{self.env['LC_ALL']}"
+
+    def record_path(self):
+        return Path(tempfile.gettempdir()) / f"vevedozaduzud-wine-run-{self.name()}.json"
+
+    def _claim_name(self):
+        """Clears what an earlier run of the same name left, then records what this run
+        starts, for the next run to find if this one is killed."""
+        path = self.record_path()
+        clear_leftovers(path)
+        path.write_text(json.dumps({
+            "owner": {"pid": os.getpid(), "start": process_start(os.getpid())},
+            "root": str(self.root),
+            "prefix": str(self.prefix),
+            "wineserver": self.wineserver,
+            "xvfb": {"pid": self.xvfb.pid, "start": process_start(self.xvfb.pid), "display": self.display},
+        }))
+        self.record = path
 
     def _start_xvfb(self):
         read_fd, write_fd = os.pipe()
@@ -243,6 +314,56 @@ class WineSession:
     def box_reader(self, args, timeout):
         proc, out = self.box_reader_start(args)
         return self.box_reader_finish(proc, out, timeout)
+
+
+def clear_leftovers(path):
+    """Ends and removes what the run recorded in `path` left: its Wine server and the processes
+    of its prefix, its Xvfb, its display's lock and its folder. Nothing else is touched."""
+    try:
+        record = json.loads(path.read_text())
+    except FileNotFoundError:
+        return
+    except ValueError:  # killed while writing: nothing had been started from it yet
+        path.unlink()
+        return
+    if process_start(record["owner"]["pid"]) == record["owner"]["start"]:
+        raise RuntimeError(f"another run of this name is in progress (process {record['owner']['pid']}); see {path}")
+    prefix = Path(record["prefix"])
+    if prefix.is_dir():
+        # The server finds its socket through the prefix, so this reaches only that prefix's server.
+        env = dict(os.environ, WINEPREFIX=str(prefix))
+        env.pop("LD_PRELOAD", None)
+        try:
+            subprocess.run([record["wineserver"], "-k"], env=env, timeout=60,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        except (OSError, subprocess.TimeoutExpired):
+            pass
+    for pid in processes_of_prefix(prefix):  # any that outlived their server
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    xvfb = record["xvfb"]
+    # Killed, Xvfb leaves its display's lock and socket: ours if the lock names our Xvfb and
+    # that number is not some later process's.
+    ours = end_recorded(xvfb) or process_start(xvfb["pid"]) is None
+    number = xvfb["display"].lstrip(":")
+    lock = Path(f"/tmp/.X{number}-lock")
+    try:
+        locked_by = int(lock.read_text().strip())
+    except (OSError, ValueError):
+        locked_by = None
+    if ours and locked_by == xvfb["pid"]:
+        lock.unlink(missing_ok=True)
+        Path(f"/tmp/.X11-unix/X{number}").unlink(missing_ok=True)
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline and (processes_of_prefix(prefix)
+                                           or process_start(xvfb["pid"]) == xvfb["start"]):
+        time.sleep(0.1)
+    root = Path(record["root"])
+    if root.parent == Path(tempfile.gettempdir()) and root.name.startswith(ROOT_PREFIX):  # only a session's own
+        shutil.rmtree(root, ignore_errors=True)
+    path.unlink()
 
 
 def tail(log, lines=15):

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Runs the README's two commands as a new user would: in a minimal Debian 12 root made with
+# debootstrap, on a copy of this checkout. Needs root and a few minutes; not part of the test command.
+# Usage: scripts/check-fresh-machine.sh   (logs in build/fresh-machine/)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+checkout=$PWD
+
+# The root, once made, is kept as a tar outside the checkout.
+cache_dir=${FRESH_ROOT_CACHE:-/var/cache/vevedozaduzud-fresh-root}
+suite=bookworm
+logs=$checkout/build/fresh-machine
+started=$SECONDS
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "check-fresh-machine: needs root (debootstrap, mounts and chroot)" >&2
+    exit 1
+fi
+
+say() { printf '%-44s %s\n' "$1" "$2"; }
+
+# Runs "$@" with its output in the log $1; on failure shows the log's end and stops.
+step() {
+    local log=$logs/$1.log what=$2 t0=$SECONDS
+    shift 2
+    if "$@" >"$log" 2>&1; then
+        say "$what" "ok ($((SECONDS - t0)) s)"
+    else
+        say "$what" "FAILED ($((SECONDS - t0)) s)"
+        echo "--- last lines of $log:"
+        tail -n 40 "$log"
+        exit 1
+    fi
+}
+
+rm -rf "$logs"
+mkdir -p "$logs"
+scripts/install-deps.sh fresh-check
+
+# The Debian mirror that this machine's own apt sources name for the release.
+mirror=$(apt-get indextargets --format '$(RELEASE) $(REPO_URI)' 'Identifier: Packages' |
+    awk -v suite="$suite" '$1 == suite { print $2; exit }')
+if [ -z "$mirror" ]; then
+    echo "check-fresh-machine: no '$suite' source in this machine's apt sources" >&2
+    exit 1
+fi
+
+tarball=$cache_dir/$suite-minbase.tar
+make_root() {
+    local fresh
+    mkdir -p "$cache_dir"
+    fresh=$(mktemp -d "$cache_dir/root.XXXXXX")
+    debootstrap --variant=minbase "$suite" "$fresh" "$mirror" &&
+        tar -C "$fresh" -cpf "$tarball.part" . &&
+        mv "$tarball.part" "$tarball"
+    local status=$?
+    rm -rf "$fresh"
+    return $status
+}
+if [ ! -s "$tarball" ]; then
+    step debootstrap "minimal $suite root from $mirror (cached)" make_root
+fi
+
+work=$(mktemp -d /var/tmp/vevedozaduzud-fresh.XXXXXX)
+root=$work/root
+mkdir -p "$root"
+
+# Ends the processes left running inside the root (a Wine server, say), then removes it. The
+# mounts live in a private mount namespace and go with its last process.
+cleanup() {
+    local pid
+    for pid in /proc/[0-9]*; do
+        [ "$(readlink "$pid/root" 2>/dev/null)" = "$root" ] && kill -KILL "${pid#/proc/}" 2>/dev/null
+    done
+    sleep 1
+    rm -rf --one-file-system "$work" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+step unpack "unpack the root" tar -C "$root" -xpf "$tarball"
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+# A copy of the checkout as it stands, without its builds.
+step copy "copy the checkout" \
+    tar -C "$checkout" --exclude=./build --exclude='./build-*' -cf "$work/checkout.tar" .
+mkdir -p "$root/root/vevedozaduzud"
+tar -C "$root/root/vevedozaduzud" -xf "$work/checkout.tar"
+
+# Runs one command line in the root, as root, with a new login's bare environment.
+in_root() {
+    unshare --mount --propagation private bash -euc '
+        root=$1
+        shift
+        mount --bind /proc "$root/proc"
+        mount --bind /sys "$root/sys"
+        mount --bind /dev "$root/dev"
+        mount --bind /dev/pts "$root/dev/pts"
+        mount -t tmpfs tmpfs "$root/dev/shm"
+        mount -t tmpfs tmpfs "$root/tmp"
+        exec chroot "$root" env -i HOME=/root TERM=dumb \
+            PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+            bash -c "cd /root/vevedozaduzud && $*" </dev/null' in_root "$root" "$@"
+}
+
+step run-today "scripts/run-today.sh" in_root scripts/run-today.sh
+echo "    it said: $(tail -n 1 "$logs/run-today.log")"
+step test-all "scripts/test-all.sh" in_root scripts/test-all.sh
+say "both commands passed on a fresh $suite root" "total $((SECONDS - started)) s"
