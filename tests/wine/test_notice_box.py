@@ -349,7 +349,7 @@ class NoticeBoxTest(unittest.TestCase):
                 # Under qemu the calls on another process's memory fail: nothing to ask there.
                 ideal, _ = SESSION.box_reader(["ideal", "--hwnd", str(box["hwnd"])], deadline.left(60))
                 self.assertNotIn("error", ideal, f"BCM_GETIDEALSIZE could not be asked: {ideal}")
-            self.acknowledge(box, proc, deadline, log)
+            self.acknowledge(SESSION, box, proc, deadline, log)
         finally:
             stop(proc)
         text = log.read_text(encoding="utf-8", errors="replace")
