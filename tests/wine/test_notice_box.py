@@ -13,7 +13,7 @@ import time
 import unittest
 from pathlib import Path
 
-from wine_session import WARSAW, Config, Deadline, WineSession, find_wine, stop, tail
+from wine_session import WARSAW, Config, Deadline, WineSession, find_wine, started_session, stop, tail
 
 CAPTION = "Vevedozaduzud by v_u (2006)"
 IMAGE = "Vevedozaduzud.exe"
@@ -160,9 +160,8 @@ def setUpModule():
         # Each session numbers its logs from 1 and clears old ones: a folder of logs per locale.
         log_dir = os.path.join(Config.log_dir, locale) if Config.log_dir else None
         cfg = type("Config", (Config,), {"log_dir": log_dir})
-        SESSIONS[locale] = WineSession(cfg, locale=locale)
         try:
-            SESSIONS[locale].start()
+            SESSIONS[locale] = started_session(cfg, locale=locale)
         except BaseException:
             stop_sessions(keep_logs=True)
             raise

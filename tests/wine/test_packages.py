@@ -13,7 +13,7 @@ import unittest
 import zipfile
 from pathlib import Path, PurePosixPath
 
-from wine_session import WARSAW, Config, Deadline, WineSession, find_wine, stop
+from wine_session import WARSAW, Config, Deadline, find_wine, started_session, stop
 
 NAME = "Vevedozaduzud"
 CAPTION = "Vevedozaduzud by v_u (2006)"
@@ -81,12 +81,7 @@ class InstallerCases:
 
     @classmethod
     def setUpClass(cls):
-        cls.session = WineSession(Config, locale=cls.locale)
-        try:
-            cls.session.start()
-        except BaseException:
-            cls.session.stop(keep_logs=True)
-            raise
+        cls.session = started_session(Config, locale=cls.locale)
         cls.drive = cls.session.prefix / "drive_c"
         cls.installer = Path(Paths.installer).resolve()
         cls.clean = cls.files()

@@ -13,7 +13,7 @@ import sys
 import unittest
 from pathlib import Path
 
-from wine_session import WARSAW, Config, Deadline, WineSession, find_wine, stop, tail
+from wine_session import WARSAW, Config, Deadline, find_wine, started_session, stop, tail
 
 CAPTION = "Vevedozaduzud by v_u (2006)"
 IMAGE = "Vevedozaduzud.exe"
@@ -38,13 +38,7 @@ SESSION = None
 
 def setUpModule():
     global SESSION
-    SESSION = WineSession(Config)
-    try:
-        SESSION.start()
-    except BaseException:
-        SESSION.stop(keep_logs=True)
-        SESSION = None
-        raise
+    SESSION = started_session(Config)
 
 
 def tearDownModule():

@@ -9,7 +9,7 @@ import signal
 import sys
 import unittest
 
-from wine_session import Config, WineSession, find_wine
+from wine_session import Config, find_wine, started_session
 
 SW_SHOWNORMAL, SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED, SW_SHOWDEFAULT = 1, 2, 3, 10
 LONG_ARGUMENT = "v" * 30000  # with the program's path, near the longest line Windows passes
@@ -25,13 +25,7 @@ SESSION = None
 
 def setUpModule():
     global SESSION
-    SESSION = WineSession(Config)
-    try:
-        SESSION.start()
-    except BaseException:
-        SESSION.stop(keep_logs=True)
-        SESSION = None
-        raise
+    SESSION = started_session(Config)
 
 
 def tearDownModule():

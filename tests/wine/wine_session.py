@@ -366,6 +366,17 @@ def clear_leftovers(path):
     path.unlink()
 
 
+def started_session(cfg, **options):
+    """A started WineSession; if it cannot start, its logs are kept and the error goes on."""
+    session = WineSession(cfg, **options)
+    try:
+        session.start()
+    except BaseException:
+        session.stop(keep_logs=True)
+        raise
+    return session
+
+
 def tail(log, lines=15):
     """The end of a Wine log, for a failure message (the log itself may be gone by then)."""
     text = log.read_text(encoding="utf-8", errors="replace").splitlines()
