@@ -28,6 +28,19 @@ foreach(preload clock_shift qemu_i386_fixups)
 endforeach()
 add_custom_target(wine_preloads ALL DEPENDS ${preloads})
 
+# A Wine test: its driver gets the message-box reader, the qemu preload (used only where i386
+# code runs under qemu) and a log folder of its own. Wine tests run one at a time.
+function(add_wine_test name script timeout)
+    add_test(NAME wine.${name}
+             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/wine/${script} -v ${ARGN}
+                     --box-reader $<TARGET_FILE:box_reader>
+                     --i386-fixups ${CMAKE_CURRENT_BINARY_DIR}/qemu_i386_fixups.so
+                     --log-dir ${CMAKE_CURRENT_BINARY_DIR}/wine-${name}-logs)
+    set_tests_properties(wine.${name} PROPERTIES RUN_SERIAL ON TIMEOUT ${timeout} LABELS wine
+                         ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+endfunction()
+set(clock_shift --clock-shift ${CMAKE_CURRENT_BINARY_DIR}/clock_shift.so)
+
 # The program without its manifest, for the Wine test that tells a box of the common controls 6
 # from a classic one: the same code and link options, a resource script with the icon alone.
 add_executable(Vevedozaduzud_no_manifest WIN32 wine/icon_only.rc)
@@ -36,32 +49,20 @@ target_include_directories(Vevedozaduzud_no_manifest PRIVATE ${PROJECT_SOURCE_DI
 set_source_files_properties(wine/icon_only.rc PROPERTIES
     OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/shell/resources/globe.ico)
 
-# One process runs every case in one Wine prefix and display; cases run one at a time.
-add_test(NAME wine.notice_box
-         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/wine/test_notice_box.py -v
-                 --exe $<TARGET_FILE:Vevedozaduzud>
-                 --exe-without-manifest $<TARGET_FILE:Vevedozaduzud_no_manifest>
-                 --box-reader $<TARGET_FILE:box_reader>
-                 --layer-probe $<TARGET_FILE:layer_probe>
-                 --clock-shift ${CMAKE_CURRENT_BINARY_DIR}/clock_shift.so
-                 --i386-fixups ${CMAKE_CURRENT_BINARY_DIR}/qemu_i386_fixups.so
-                 --log-dir ${CMAKE_CURRENT_BINARY_DIR}/wine-logs)
-set_tests_properties(wine.notice_box PROPERTIES RUN_SERIAL ON TIMEOUT 1800 LABELS wine
-                     ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+# One process runs every case, with a Wine prefix and display for each system language.
+add_wine_test(notice_box test_notice_box.py 1800
+    --exe $<TARGET_FILE:Vevedozaduzud>
+    --exe-without-manifest $<TARGET_FILE:Vevedozaduzud_no_manifest>
+    --layer-probe $<TARGET_FILE:layer_probe>
+    ${clock_shift})
 
 # The program's start-up, linked like the program, with a WinMain that reports what it gets.
 add_executable(start_probe WIN32 wine/start_probe.cpp ${PROJECT_SOURCE_DIR}/windows/start.cpp
                ${PROJECT_SOURCE_DIR}/windows/command_line.cpp)
 target_link_libraries(start_probe PRIVATE windows_image_link)
-add_test(NAME wine.start
-         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/wine/test_start.py -v
-                 --probe $<TARGET_FILE:start_probe>
-                 --box-reader $<TARGET_FILE:box_reader>
-                 --clock-shift ${CMAKE_CURRENT_BINARY_DIR}/clock_shift.so
-                 --i386-fixups ${CMAKE_CURRENT_BINARY_DIR}/qemu_i386_fixups.so
-                 --log-dir ${CMAKE_CURRENT_BINARY_DIR}/wine-start-logs)
-set_tests_properties(wine.start PROPERTIES RUN_SERIAL ON TIMEOUT 900 LABELS wine
-                     ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+add_wine_test(start test_start.py 900
+    --probe $<TARGET_FILE:start_probe>
+    ${clock_shift})
 
 # A user32.dll planted beside the program must never be loaded. The fixture DLL lives in a
 # folder of its own, beside nothing; the probe loads it by bare name, to show that the test can
@@ -73,17 +74,11 @@ target_link_options(planted_user32 PRIVATE -nostdlib -Wl,-e,_PlantedEntry@12 -s)
 target_link_libraries(planted_user32 PRIVATE kernel32)
 add_executable(load_user32_probe wine/load_user32_probe.cpp)
 target_link_options(load_user32_probe PRIVATE -static)
-add_test(NAME wine.planted_dll
-         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/wine/test_planted_dll.py -v
-                 --exe $<TARGET_FILE:Vevedozaduzud>
-                 --planted-user32 $<TARGET_FILE:planted_user32>
-                 --probe $<TARGET_FILE:load_user32_probe>
-                 --box-reader $<TARGET_FILE:box_reader>
-                 --clock-shift ${CMAKE_CURRENT_BINARY_DIR}/clock_shift.so
-                 --i386-fixups ${CMAKE_CURRENT_BINARY_DIR}/qemu_i386_fixups.so
-                 --log-dir ${CMAKE_CURRENT_BINARY_DIR}/wine-planted-logs)
-set_tests_properties(wine.planted_dll PROPERTIES RUN_SERIAL ON TIMEOUT 900 LABELS wine
-                     ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+add_wine_test(planted_dll test_planted_dll.py 900
+    --exe $<TARGET_FILE:Vevedozaduzud>
+    --planted-user32 $<TARGET_FILE:planted_user32>
+    --probe $<TARGET_FILE:load_user32_probe>
+    ${clock_shift})
 
 # The release packages, made by CPack for the test that installs and uninstalls them.
 set(package ${PROJECT_BINARY_DIR}/Vevedozaduzud-${PROJECT_VERSION}-win32)
@@ -91,17 +86,12 @@ add_test(NAME packages.build
          COMMAND ${CMAKE_CPACK_COMMAND} --config ${PROJECT_BINARY_DIR}/CPackConfig.cmake
          WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
 set_tests_properties(packages.build PROPERTIES FIXTURES_SETUP packages)
-add_test(NAME wine.packages
-         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/wine/test_packages.py -v
-                 --exe $<TARGET_FILE:Vevedozaduzud>
-                 --zip ${package}.zip
-                 --installer ${package}-setup.exe
-                 --box-reader $<TARGET_FILE:box_reader>
-                 --clock-shift ${CMAKE_CURRENT_BINARY_DIR}/clock_shift.so
-                 --i386-fixups ${CMAKE_CURRENT_BINARY_DIR}/qemu_i386_fixups.so
-                 --log-dir ${CMAKE_CURRENT_BINARY_DIR}/wine-package-logs)
-set_tests_properties(wine.packages PROPERTIES FIXTURES_REQUIRED packages RUN_SERIAL ON
-                     TIMEOUT 1800 LABELS wine ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+add_wine_test(packages test_packages.py 1800
+    --exe $<TARGET_FILE:Vevedozaduzud>
+    --zip ${package}.zip
+    --installer ${package}-setup.exe
+    ${clock_shift})
+set_tests_properties(wine.packages PROPERTIES FIXTURES_REQUIRED packages)
 
 # Two builds of the committed source in other folders give the same package bytes.
 add_test(NAME packages.reproducible
@@ -117,11 +107,5 @@ add_test(NAME build.resource_inputs
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/resource_inputs.cmake)
 
 # A run killed midway leaves its Wine server, display and prefix: the next run clears them.
-add_test(NAME wine.leftovers
-         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/wine/test_leftovers.py -v
-                 --exe $<TARGET_FILE:Vevedozaduzud>
-                 --box-reader $<TARGET_FILE:box_reader>
-                 --i386-fixups ${CMAKE_CURRENT_BINARY_DIR}/qemu_i386_fixups.so
-                 --log-dir ${CMAKE_CURRENT_BINARY_DIR}/wine-leftover-logs)
-set_tests_properties(wine.leftovers PROPERTIES RUN_SERIAL ON TIMEOUT 1800 LABELS wine
-                     ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+add_wine_test(leftovers test_leftovers.py 1800
+    --exe $<TARGET_FILE:Vevedozaduzud>)
