@@ -13,7 +13,7 @@ import unittest
 import zipfile
 from pathlib import Path, PurePosixPath
 
-from wine_session import WARSAW, Config, Deadline, find_wine, started_session, stop
+from wine_session import WARSAW, Config, Deadline, add_session_arguments, configure, started_session, stop
 
 NAME = "Vevedozaduzud"
 CAPTION = "Vevedozaduzud by v_u (2006)"
@@ -273,14 +273,12 @@ class Polish(InstallerCases, unittest.TestCase):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
-    for option in ("--exe", "--zip", "--installer", "--box-reader", "--clock-shift"):
+    for option in ("--exe", "--zip", "--installer"):
         parser.add_argument(option, required=True)
-    parser.add_argument("--i386-fixups")
-    parser.add_argument("--log-dir")
+    add_session_arguments(parser)
     opts, rest = parser.parse_known_args()
     Paths.exe, Paths.zip, Paths.installer = opts.exe, opts.zip, opts.installer
-    Config.exe, Config.box_reader, Config.clock_shift = opts.exe, opts.box_reader, opts.clock_shift
-    Config.i386_fixups, Config.log_dir, Config.wine = opts.i386_fixups, opts.log_dir, find_wine()
+    configure(opts, exe=opts.exe)
     unittest.main(argv=[sys.argv[0], *rest])
 
 

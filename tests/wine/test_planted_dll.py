@@ -13,7 +13,7 @@ import sys
 import unittest
 from pathlib import Path
 
-from wine_session import WARSAW, Config, Deadline, find_wine, started_session, stop, tail
+from wine_session import WARSAW, Config, Deadline, add_session_arguments, configure, started_session, stop, tail
 
 CAPTION = "Vevedozaduzud by v_u (2006)"
 IMAGE = "Vevedozaduzud.exe"
@@ -107,15 +107,9 @@ def main():
     parser.add_argument("--exe", required=True)
     parser.add_argument("--planted-user32", required=True, help="the fixture DLL named user32.dll")
     parser.add_argument("--probe", required=True, help="load_user32_probe.exe")
-    parser.add_argument("--box-reader", required=True)
-    parser.add_argument("--clock-shift", required=True)
-    parser.add_argument("--i386-fixups", help="qemu_i386_fixups.so, needed where i386 code runs under qemu")
-    parser.add_argument("--log-dir", help="keep the Wine logs here")
-    parser.add_argument("--keep", action="store_true", help="keep the prefix and logs")
+    add_session_arguments(parser)
     opts, rest = parser.parse_known_args()
-    Config.exe, Config.box_reader, Config.clock_shift = opts.exe, opts.box_reader, opts.clock_shift
-    Config.i386_fixups, Config.log_dir, Config.keep = opts.i386_fixups, opts.log_dir, opts.keep
-    Config.wine = find_wine()
+    configure(opts, exe=opts.exe)
     Paths.planted_user32, Paths.probe = opts.planted_user32, opts.probe
     unittest.main(argv=[sys.argv[0], *rest])
 

@@ -9,7 +9,7 @@ import signal
 import sys
 import unittest
 
-from wine_session import Config, find_wine, started_session
+from wine_session import Config, add_session_arguments, configure, started_session
 
 SW_SHOWNORMAL, SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED, SW_SHOWDEFAULT = 1, 2, 3, 10
 LONG_ARGUMENT = "v" * 30000  # with the program's path, near the longest line Windows passes
@@ -74,15 +74,9 @@ class StartTest(unittest.TestCase):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--probe", required=True, help="start_probe.exe")
-    parser.add_argument("--box-reader", required=True)
-    parser.add_argument("--clock-shift", required=True)
-    parser.add_argument("--i386-fixups", help="qemu_i386_fixups.so, needed where i386 code runs under qemu")
-    parser.add_argument("--log-dir", help="keep the Wine logs here")
-    parser.add_argument("--keep", action="store_true", help="keep the prefix and logs")
+    add_session_arguments(parser)
     opts, rest = parser.parse_known_args()
-    Config.box_reader, Config.clock_shift = opts.box_reader, opts.clock_shift
-    Config.i386_fixups, Config.log_dir, Config.keep = opts.i386_fixups, opts.log_dir, opts.keep
-    Config.wine = find_wine()
+    configure(opts)
     Paths.probe = opts.probe
     unittest.main(argv=[sys.argv[0], *rest])
 

@@ -366,6 +366,22 @@ def clear_leftovers(path):
     path.unlink()
 
 
+def add_session_arguments(parser):
+    """The options of a test driver that its sessions need."""
+    parser.add_argument("--box-reader", required=True)
+    parser.add_argument("--clock-shift", required=True)
+    parser.add_argument("--i386-fixups", help="qemu_i386_fixups.so, needed where i386 code runs under qemu")
+    parser.add_argument("--log-dir", help="keep the Wine logs here")
+    parser.add_argument("--keep", action="store_true", help="keep the prefix and logs")
+
+
+def configure(opts, exe=None):
+    """Config from the options of add_session_arguments, with `exe` as the program under test."""
+    Config.exe, Config.box_reader, Config.clock_shift = exe, opts.box_reader, opts.clock_shift
+    Config.i386_fixups, Config.log_dir, Config.keep = opts.i386_fixups, opts.log_dir, opts.keep
+    Config.wine = find_wine()
+
+
 def started_session(cfg, **options):
     """A started WineSession; if it cannot start, its logs are kept and the error goes on."""
     session = WineSession(cfg, **options)
