@@ -14,6 +14,9 @@ set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/packaging/per-generator.cma
 # Without a version in the folder and registry names, a newer installer replaces the older one.
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Vevedozaduzud)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Vevedozaduzud)
+# The installer and uninstaller show the program's globe.
+set(CPACK_NSIS_MUI_ICON "${PROJECT_SOURCE_DIR}/shell/resources/globe.ico")
+set(CPACK_NSIS_MUI_UNIICON "${CPACK_NSIS_MUI_ICON}")
 # The installer's own texts in its two languages.
 set(CPACK_NSIS_OWN_TEXTS "${PROJECT_SOURCE_DIR}/packaging/installer-texts.nsh")
 # cpack looks here first for templates, so it takes our NSIS.template.in: the stock one cannot

@@ -13,6 +13,8 @@ import unittest
 import zipfile
 from pathlib import Path, PurePosixPath
 
+import pefile
+
 from wine_session import WARSAW, Config, Deadline, add_session_arguments, configure, started_session, stop
 
 NAME = "Vevedozaduzud"
@@ -68,6 +70,26 @@ class Zip(unittest.TestCase):
                            (text[english:], ["shows\r\nnothing", "shell:startup"])):
             for words in says:
                 self.assertIn(words, part)
+
+
+def icon_images(image):
+    """The bytes of every icon image among the resources of the executable `image`."""
+    pe = pefile.PE(image)
+    found = set()
+    for rtype in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+        if rtype.id == pefile.RESOURCE_TYPE["RT_ICON"]:
+            for entry in rtype.directory.entries:
+                for language in entry.directory.entries:
+                    data = language.data.struct
+                    found.add(pe.get_data(data.OffsetToData, data.Size))
+    return found
+
+
+class InstallerIcon(unittest.TestCase):
+    def test_is_the_programs_globe(self):
+        program = icon_images(Paths.exe)
+        self.assertTrue(program)
+        self.assertLessEqual(program, icon_images(Paths.installer), "the installer shows another icon")
 
 
 def folded(paths):
