@@ -22,7 +22,8 @@ def read_entry(path):
     """The [Desktop Entry] group of a desktop entry file, keys as written (Name[pl] etc.)."""
     parser = configparser.ConfigParser(interpolation=None, strict=True)
     parser.optionxform = str
-    parser.read(path, encoding="utf-8")
+    if not parser.read(path, encoding="utf-8"):
+        raise AssertionError(f"no entry at {path}")
     return dict(parser["Desktop Entry"])
 
 
