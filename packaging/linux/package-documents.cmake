@@ -1,6 +1,6 @@
 # Run by cpack before it packs the Debian package: adds the package's copyright file and
-# changelog, and gives every file Debian's permissions and the commit's time, so that two builds
-# of one commit give the same bytes.
+# changelog, gives every file Debian's permissions whatever the umask, and hands CPack the
+# commit's time, so that two builds of one commit give the same bytes.
 include(${CMAKE_CURRENT_LIST_DIR}/../commit-time.cmake)
 
 set(root "${CPACK_TEMPORARY_DIRECTORY}")
@@ -8,7 +8,7 @@ set(docs "${root}/${CPACK_DEBIAN_DOC_DIR}")
 file(MAKE_DIRECTORY "${docs}")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/copyright" "${docs}/copyright" COPYONLY)
 
-# CPack's DEB generator dates the archive's own members by this too.
+# CPack's DEB generator gives every file in the package this time.
 set(ENV{SOURCE_DATE_EPOCH} ${epoch})
 
 # A native package's changelog, in Debian's format: one entry for this version, dated by the
@@ -36,8 +36,3 @@ foreach(entry IN LISTS entries)
         file(CHMOD "${entry}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
     endif()
 endforeach()
-execute_process(COMMAND touch --no-dereference --date=@${epoch} ${entries} "${root}"
-                RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-    message(FATAL_ERROR "could not set the file times in ${root}")
-endif()
