@@ -117,7 +117,7 @@ step package "cmake --workflow --preset linux-release" in_root cmake --workflow 
 step unpack-bare "unpack a second, bare root" tar -C "$bare" -xpf "$tarball"
 cp /etc/resolv.conf "$bare/etc/resolv.conf"
 cp "$root"/root/vevedozaduzud/build/linux-release/vevedozaduzud_*.deb "$bare/root/"
-step install-package "apt install ./vevedozaduzud_*.deb (bare root)" in_chroot "$bare" '
+step install-package "apt install the package on a bare root" in_chroot "$bare" '
     cd /root && apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y ./vevedozaduzud_*.deb &&
     dpkg -L vevedozaduzud && test -f /etc/xdg/autostart/vevedozaduzud.desktop &&
     vevedozaduzud && apt-get purge -y vevedozaduzud &&
