@@ -43,7 +43,8 @@ function(install_entry source folder)
     message(STATUS "Installing: ${target}")
     file(WRITE "${target}" "${entry}")
     file(CHMOD "${target}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-    list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${target}")
+    # Listed as CMake lists the other files: without DESTDIR.
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${folder}/vevedozaduzud.desktop")
     set(CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_MANIFEST_FILES}" PARENT_SCOPE)
 endfunction()
 

@@ -125,9 +125,11 @@ class Install(unittest.TestCase):
                     self.assertEqual(read_entry(entry)["Exec"], command, entry)
                     self.assertEqual(validate(entry), "")
                     self.assertEqual(os.stat(entry).st_mode & 0o777, 0o644, entry)
-                # The install's list of files, which uninstalling reads, holds the entries too.
+                # The install's list of files, which uninstalling reads, holds the entries too,
+                # like the other files without DESTDIR.
+                listed = os.path.join(autostart, "vevedozaduzud.desktop")[len(destdir or ""):]
                 with open(os.path.join(BUILD_DIR, "install_manifest.txt"), encoding="utf-8") as f:
-                    self.assertIn(os.path.join(autostart, "vevedozaduzud.desktop"), f.read().splitlines())
+                    self.assertIn(listed, f.read().splitlines())
                 shutil.rmtree(root, ignore_errors=True)
 
     def test_a_users_switched_off_autostart_entry_survives_a_new_install(self):
