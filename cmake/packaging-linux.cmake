@@ -63,8 +63,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_INSTALL_PREFIX /usr)
 
-# Before packing: the package's own documents (copyright, changelog) and one file time, the
-# commit's, on everything; after: the times inside the archive.
+# Before packing: the package's own documents (copyright, changelog), Debian's modes and the
+# commit's time for every file; after: the same for the archive's members.
 set(CPACK_SOURCE_TOP "${PROJECT_SOURCE_DIR}")
 set(CPACK_DEBIAN_DOC_DIR "usr/share/doc/${CPACK_PACKAGE_NAME}")
 set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/linux/package-documents.cmake")

@@ -2,17 +2,29 @@
 # ENTRIES_DIR, APPLICATIONS_DIR and BIN_DIR (relative to the prefix) and AUTOSTART_DIR (empty:
 # chosen here).
 set(prefix "${CMAKE_INSTALL_PREFIX}")
-file(REAL_PATH "$ENV{HOME}" home)
+# The home folder as given and, where that is a link, as resolved: a prefix may use either.
+set(homes)
+if(NOT "$ENV{HOME}" STREQUAL "")
+    file(REAL_PATH "$ENV{HOME}" home)
+    set(homes "$ENV{HOME}" "${home}")
+endif()
+set(in_home FALSE)
+foreach(home IN LISTS homes)
+    string(FIND "${prefix}/" "${home}/" at)
+    if(at EQUAL 0)
+        set(in_home TRUE)
+    endif()
+endforeach()
 
 if(NOT AUTOSTART_DIR STREQUAL "")
     set(autostart "${AUTOSTART_DIR}")
 elseif(prefix STREQUAL "/usr" OR prefix STREQUAL "/usr/local")
     # The system's own prefixes: the folder that autostart runners read for every user.
     set(autostart /etc/xdg/autostart)
-elseif(NOT "$ENV{HOME}" STREQUAL "" AND (prefix STREQUAL home OR prefix MATCHES "^${home}/"))
+elseif(in_home)
     # One user's installation: that user's own autostart folder.
     if("$ENV{XDG_CONFIG_HOME}" STREQUAL "")
-        set(autostart "${home}/.config/autostart")
+        set(autostart "$ENV{HOME}/.config/autostart")
     else()
         set(autostart "$ENV{XDG_CONFIG_HOME}/autostart")
     endif()
