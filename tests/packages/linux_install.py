@@ -72,6 +72,26 @@ class IconImages(unittest.TestCase):
                 self.assertEqual(png.read(), make_globe_icon.png(scale))
 
 
+def keep_install_manifest():
+    """Returns a function that puts the build's install_manifest.txt back as it is now: the
+    tests' own installs (cpack's too) overwrite it, and a user's uninstall reads it."""
+    path = os.path.join(BUILD_DIR, "install_manifest.txt")
+    try:
+        with open(path, "rb") as f:
+            saved = f.read()
+    except FileNotFoundError:
+        saved = None
+
+    def restore():
+        if saved is None:
+            if os.path.exists(path):
+                os.remove(path)
+        else:
+            with open(path, "wb") as f:
+                f.write(saved)
+    return restore
+
+
 def install(prefix, env, destdir=None):
     """`cmake --install` of the build into `prefix` under `env` (and DESTDIR); returns its output."""
     env = dict(env)
@@ -92,6 +112,7 @@ class Install(unittest.TestCase):
              "share/man/man1/vevedozaduzud.1.gz")
 
     def setUp(self):
+        self.addCleanup(keep_install_manifest())
         self.folder = tempfile.mkdtemp(prefix="vevedozaduzud-install-")
         self.addCleanup(shutil.rmtree, self.folder)
         self.home = os.path.join(self.folder, "home")
@@ -152,8 +173,10 @@ class DebianPackage(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix="vevedozaduzud-deb-")
+        restore = keep_install_manifest()
         done = subprocess.run(["cpack", "--config", os.path.join(BUILD_DIR, "CPackConfig.cmake"),
                                "-B", cls.folder], capture_output=True, text=True)
+        restore()
         if done.returncode != 0:
             shutil.rmtree(cls.folder)
             raise AssertionError(f"cpack failed:\n{done.stdout}{done.stderr}")
