@@ -20,8 +20,9 @@ install(FILES ${manual_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The menu and autostart entries: where they go depends on the prefix given at install time
 # (packaging/linux/install-entries.cmake). Empty: chosen by the prefix.
-set(VEVEDOZADUZUD_AUTOSTART_DIR "" CACHE PATH
-    "Folder of the autostart entry; empty: /etc/xdg/autostart for /usr and /usr/local, the user's own for a prefix in the home folder, <prefix>/etc/xdg/autostart otherwise")
+set(VEVEDOZADUZUD_AUTOSTART_DIR "" CACHE PATH "Folder of the autostart entry; empty: \
+/etc/xdg/autostart for /usr and /usr/local, the user's own for a prefix in the home folder, \
+<prefix>/etc/xdg/autostart otherwise")
 install(CODE "
     set(ENTRIES_DIR \"${PROJECT_SOURCE_DIR}/packaging/linux\")
     set(APPLICATIONS_DIR \"${CMAKE_INSTALL_DATADIR}/applications\")
@@ -37,7 +38,8 @@ set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The author gives no mail address; the reserved top-level domain says that none exists.
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "v_u <v_u@no-address.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "notice of the day: space-flight anniversaries and meteor showers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "notice of the day: space-flight anniversaries and meteor showers")
 # CPack puts the summary first and indents the rest; an empty line starts a paragraph.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Each time it starts, the program looks up today's date in a fixed calendar of
 space-flight anniversaries and meteor-shower maxima and, if today has one,
