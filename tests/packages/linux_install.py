@@ -153,6 +153,28 @@ class Install(unittest.TestCase):
                     self.assertIn(listed, f.read().splitlines())
                 shutil.rmtree(root, ignore_errors=True)
 
+    def test_an_autostart_runner_starts_it_unless_the_user_switched_it_off(self):
+        root = os.path.join(self.folder, "root")
+        install("/usr", self.env, root)
+        env = dict(self.env, XDG_CONFIG_DIRS=os.path.join(root, "etc", "xdg"),
+                   XDG_CONFIG_HOME=os.path.join(self.home, ".config"))
+
+        def started():
+            # dex's dry run names each command that it would start at login.
+            done = subprocess.run(["dex", "--autostart", "--dry-run"], env=env, capture_output=True,
+                                  text=True, check=True)
+            return [line for line in (done.stdout + done.stderr).splitlines() if "vevedozaduzud" in line]
+
+        self.assertEqual(started(), ["Executing command: vevedozaduzud"])
+        # The README's way of switching it off: the entry under the same name, Hidden=true added.
+        user = os.path.join(self.home, ".config", "autostart")
+        os.makedirs(user)
+        with open(os.path.join(root, "etc", "xdg", "autostart", "vevedozaduzud.desktop"), encoding="utf-8") as f:
+            entry = f.read()
+        with open(os.path.join(user, "vevedozaduzud.desktop"), "w", encoding="utf-8") as f:
+            f.write(entry + "Hidden=true\n")
+        self.assertEqual(started(), [])
+
     def test_a_users_switched_off_autostart_entry_survives_a_new_install(self):
         prefix = os.path.join(self.home, ".local")
         install(prefix, self.env)
