@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the README's two commands as a new user would: in a minimal Debian 12 root made with
-# debootstrap, on a copy of this checkout. Needs root and a few minutes; not part of the test command.
+# debootstrap, on a copy of this checkout; then builds the Debian package there and installs it
+# with apt on a second, untouched root. Needs root and a few minutes; not part of the test command.
 # Usage: scripts/check-fresh-machine.sh   (logs in build/fresh-machine/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -63,14 +64,18 @@ fi
 
 work=$(mktemp -d /var/tmp/vevedozaduzud-fresh.XXXXXX)
 root=$work/root
-mkdir -p "$root"
+# Only for installing the package: nothing of the build is put there.
+bare=$work/bare
+mkdir -p "$root" "$bare"
 
 # Ends the processes left running inside the root (a Wine server, say), then removes it. The
 # mounts live in a private mount namespace and go with its last process.
 cleanup() {
     local pid
     for pid in /proc/[0-9]*; do
-        [ "$(readlink "$pid/root" 2>/dev/null)" = "$root" ] && kill -KILL "${pid#/proc/}" 2>/dev/null
+        case "$(readlink "$pid/root" 2>/dev/null)" in
+        "$root" | "$bare") kill -KILL "${pid#/proc/}" 2>/dev/null ;;
+        esac
     done
     sleep 1
     rm -rf --one-file-system "$work" 2>/dev/null || true
@@ -85,8 +90,8 @@ step copy "copy the checkout" \
 mkdir -p "$root/root/vevedozaduzud"
 tar -C "$root/root/vevedozaduzud" -xf "$work/checkout.tar"
 
-# Runs one command line in the root, as root, with a new login's bare environment.
-in_root() {
+# Runs one command line in the root $1, as root, with a new login's bare environment.
+in_chroot() {
     unshare --mount --propagation private bash -euc '
         root=$1
         shift
@@ -98,10 +103,23 @@ in_root() {
         mount -t tmpfs tmpfs "$root/tmp"
         exec chroot "$root" env -i HOME=/root TERM=dumb \
             PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-            bash -c "cd /root/vevedozaduzud && $*" </dev/null' in_root "$root" "$@"
+            bash -c "{ cd /root/vevedozaduzud 2>/dev/null || cd /root; } && $*" </dev/null' in_root "$@"
 }
+in_root() { in_chroot "$root" "$@"; }
 
 step run-today "scripts/run-today.sh" in_root scripts/run-today.sh
 echo "    it said: $(tail -n 1 "$logs/run-today.log")"
 step test-all "scripts/test-all.sh" in_root scripts/test-all.sh
+
+# The Debian package, as a user of a bare Debian 12 installs it: apt brings what it depends on
+# and recommends; the program runs, its entries are in place, and purging removes them.
+step package "cmake --workflow --preset linux-release" in_root cmake --workflow --preset linux-release
+step unpack-bare "unpack a second, bare root" tar -C "$bare" -xpf "$tarball"
+cp /etc/resolv.conf "$bare/etc/resolv.conf"
+cp "$root"/root/vevedozaduzud/build/linux-release/vevedozaduzud_*.deb "$bare/root/"
+step install-package "apt install the package on a bare root" in_chroot "$bare" '
+    cd /root && apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y ./vevedozaduzud_*.deb &&
+    dpkg -L vevedozaduzud && test -f /etc/xdg/autostart/vevedozaduzud.desktop &&
+    vevedozaduzud && apt-get purge -y vevedozaduzud &&
+    test ! -e /etc/xdg/autostart/vevedozaduzud.desktop && test ! -e /usr/bin/vevedozaduzud'
 say "both commands passed on a fresh $suite root" "total $((SECONDS - started)) s"

@@ -1,12 +1,15 @@
-# Writes globe.ico, the application icon: a 32x32 globe as a 16-colour and a 256-colour bitmap.
+# Writes globe.ico, the application icon: a 32x32 globe as a 16-colour and a 256-colour bitmap;
+# and the same 256-colour globe as PNGs for the Linux desktop's icon theme, at 32x32 and
+# doubled to 64x64.
 #
-# Run with: /usr/bin/python3 make_globe_icon.py   (writes globe.ico next to this script)
-# Both images are classic DIBs (not PNG) with an AND mask so that old shells,
+# Run with: /usr/bin/python3 make_globe_icon.py   (writes the files next to this script)
+# The icon's images are classic DIBs (not PNG) with an AND mask so that old shells,
 # windres and every icon API read them. Output is byte-for-byte reproducible.
 
 import math
 import os
 import struct
+import zlib
 
 SIZE = 32
 CENTRE = 15.5
@@ -172,12 +175,43 @@ def build():
     return out + b"".join(data for data, _, _ in images)
 
 
+# The PNG sizes for the icon theme: the drawing itself, and each pixel doubled.
+PNG_SCALES = (1, 2)
+
+
+def png(scale):
+    """The 256-colour globe as an RGBA PNG, `scale` times 32 pixels square, transparent
+    outside the disc."""
+    side = SIZE * scale
+    rows = bytearray()
+    for y in range(side):
+        rows.append(0)  # filter: none
+        for x in range(side):
+            px, py = x // scale, y // scale
+            rows += bytes(PALETTE_256[pixel256(px, py)]) + (b"\xff" if inside(px, py) else b"\0")
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data
+                + struct.pack(">I", zlib.crc32(kind + data)))
+
+    header = struct.pack(">IIBBBBB", side, side, 8, 6, 0, 0, 0)  # 8-bit RGBA
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+            + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b""))
+
+
+def png_name(scale):
+    return f"globe-{SIZE * scale}.png"
+
+
 def main():
     for row in LAND:
         assert len(row) == SIZE
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "globe.ico")
-    with open(path, "wb") as f:
+    folder = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(folder, "globe.ico"), "wb") as f:
         f.write(build())
+    for scale in PNG_SCALES:
+        with open(os.path.join(folder, png_name(scale)), "wb") as f:
+            f.write(png(scale))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Two builds of the committed source, from two clones in two different folders, with different
-file times and umasks, give the same ZIP and installer bytes."""
+file times and umasks, give the same ZIP, installer and Debian package bytes."""
 
 import argparse
 import hashlib
@@ -12,7 +12,11 @@ import tempfile
 from pathlib import Path
 
 SKIPPED = 77  # CTest's SKIP_RETURN_CODE: no git checkout to clone
-PACKAGES = ("Vevedozaduzud-*-win32.zip", "Vevedozaduzud-*-win32-setup.exe")
+# Each build folder's packages.
+PACKAGES = {
+    "windows": ("Vevedozaduzud-*-win32.zip", "Vevedozaduzud-*-win32-setup.exe"),
+    "linux-release": ("vevedozaduzud_*.deb",),
+}
 A_DAY_EARLIER = -24 * 3600
 
 
@@ -34,10 +38,12 @@ def build(source, folder, umask, shift):
     run(["cmake", "--build", "--preset", "windows", "--target", "Vevedozaduzud"], folder)
     binary = folder / "build" / "windows"
     run(["cpack", "--config", "CPackConfig.cmake"], binary)
+    run(["cmake", "--workflow", "--preset", "linux-release"], folder)
     found = {}
-    for pattern in PACKAGES:
-        [package] = binary.glob(pattern)
-        found[package.name] = package.read_bytes()
+    for build_folder, patterns in PACKAGES.items():
+        for pattern in patterns:
+            [package] = (folder / "build" / build_folder).glob(pattern)
+            found[package.name] = package.read_bytes()
     return found
 
 
