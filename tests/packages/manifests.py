@@ -12,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import zipfile
 from pathlib import Path
 
 import yaml
@@ -220,6 +221,18 @@ class Manifests(unittest.TestCase):
             copy.write_bytes(data)
             [fault] = file_faults(folder, installer["InstallerUrl"], installer["InstallerSha256"])
             self.assertIn("the file's hash is", fault)
+
+    def test_licence_is_freeware_everywhere(self):
+        # The project states no licence of its own; no manifest may claim one.
+        licences = [d["License"] for d in self.winget.values() if "License" in d] + [self.scoop["license"]]
+        self.assertEqual(licences, ["Freeware"] * 3)
+
+    def test_scoop_shortcut_is_the_program_in_the_zip(self):
+        name = self.scoop["url"].rsplit("/", 1)[1]
+        with zipfile.ZipFile(self.folder / name) as archive:
+            names = archive.namelist()
+        for program, *_ in self.scoop["shortcuts"]:
+            self.assertIn(f"{self.scoop['extract_dir']}/{program}", names)
 
     def test_scoop_updates_on_the_same_address_pattern(self):
         name = self.scoop["url"].rsplit("/", 1)[1]
