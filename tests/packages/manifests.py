@@ -239,9 +239,13 @@ class Manifests(unittest.TestCase):
         match = re.fullmatch(self.scoop["checkver"]["regex"], name)
         self.assertIsNotNone(match, "checkver's pattern does not find this release's file")
         self.assertEqual(match.group(1), Options.version)
+        # A later version's files sit where this one's do, with its number wherever this has its own.
         update = self.scoop["autoupdate"]
-        self.assertEqual(update["url"].replace("$version", Options.version), self.scoop["url"])
-        self.assertEqual(update["extract_dir"].replace("$version", Options.version), self.scoop["extract_dir"])
+        for version in (Options.version, "9.8.7"):
+            self.assertEqual(update["url"].replace("$version", version),
+                             self.scoop["url"].replace(Options.version, version))
+            self.assertEqual(update["extract_dir"].replace("$version", version),
+                             self.scoop["extract_dir"].replace(Options.version, version))
         self.assertTrue(self.scoop["url"].startswith(self.scoop["checkver"]["url"]))
 
     def test_release_notes_are_this_versions_changelog_entry(self):
