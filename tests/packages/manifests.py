@@ -251,10 +251,10 @@ class Manifests(unittest.TestCase):
     def test_release_notes_are_this_versions_changelog_entry(self):
         [(version, _, notes)] = changelog_entries(Path(Options.changelog).read_text(encoding="utf-8"))[:1]
         self.assertEqual(version, Options.version)
-        words = lambda text: " ".join(text.split())  # noqa: E731 (the manifest joins wrapped lines)
+        # The manifest joins the changelog's wrapped lines: compare the words.
         for document in self.winget.values():
             if "ReleaseNotes" in document:
-                self.assertEqual(words(document["ReleaseNotes"]), words(notes))
+                self.assertEqual(document["ReleaseNotes"].split(), notes.split())
 
 
 class Changelog(unittest.TestCase):
