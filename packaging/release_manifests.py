@@ -25,6 +25,7 @@ SCOPES = (("user", "/CurrentUser"), ("machine", "/AllUsers"))
 INSTALL_LOCATION = "/D=<INSTALLPATH>"
 # Windows' ERROR_SHARING_VIOLATION: the installer's answer when the program is still running.
 PACKAGE_IN_USE = 32
+VERSION_PATTERN = r"([\d.]+)"  # a version as Scoop's checkver captures it
 
 
 def sha256(path):
@@ -107,16 +108,20 @@ def download_address(release_url, package):
     return release_url.rstrip("/") + "/" + Path(package).name
 
 
-def update_addresses(release_url, version):
-    """Scoop's addresses for later versions, on the pattern of this release's address: where a
-    folder of the address names the version, other versions sit in sibling folders; otherwise
-    all versions share one folder. Returns (folder of any version, folder to read for new ones)."""
+def update_addresses(release_url, version, package):
+    """Scoop's view of later versions, on the pattern of this release's address: where a folder
+    of the address names the version, other versions sit in sibling folders, found in their
+    parent's listing; otherwise all versions' files share one folder, found in its listing.
+    Returns (folder of any version, listing to read, pattern of a version in that listing)."""
+    number = version.replace(".", r"\.")
     parts = release_url.rstrip("/").split("/")
     for index in range(3, len(parts)):
         if parts[index] in (version, "v" + version):
             pattern = "/".join(parts[:index] + [parts[index].replace(version, "$version")] + parts[index + 1:])
-            return pattern, "/".join(parts[:index]) + "/"
-    return "/".join(parts), "/".join(parts) + "/"
+            found = parts[index].replace(version, VERSION_PATTERN) + "/"
+            return pattern, "/".join(parts[:index]) + "/", found
+    found = Path(package).name.replace(".", r"\.").replace(number, VERSION_PATTERN)
+    return "/".join(parts), "/".join(parts) + "/", found
 
 
 def winget_manifests(o, notes, date):
@@ -176,7 +181,7 @@ def scoop_manifest(o):
     name = Path(o.zip).name
     if o.version not in name or o.version not in folder:
         raise SystemExit(f"{name}: the version {o.version} is not in its name and folder")
-    pattern, listing = update_addresses(o.release_url, o.version)
+    pattern, listing, found = update_addresses(o.release_url, o.version, o.zip)
     manifest = {"version": o.version, "description": o.summary_en}
     if o.homepage:
         manifest["homepage"] = o.homepage
@@ -186,8 +191,7 @@ def scoop_manifest(o):
         "hash": sha256(o.zip),
         "extract_dir": folder,
         "shortcuts": [[o.program, o.package_name]],
-        "checkver": {"url": listing,
-                     "regex": name.replace(".", r"\.").replace(o.version.replace(".", r"\."), r"([\d.]+)")},
+        "checkver": {"url": listing, "regex": found},
         "autoupdate": {"url": f"{pattern}/{name.replace(o.version, '$version')}",
                        "extract_dir": folder.replace(o.version, "$version"),
                        "hash": {"url": "$baseurl/SHA256SUMS"}},

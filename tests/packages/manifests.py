@@ -235,9 +235,12 @@ class Manifests(unittest.TestCase):
             self.assertIn(f"{self.scoop['extract_dir']}/{program}", names)
 
     def test_scoop_updates_on_the_same_address_pattern(self):
-        name = self.scoop["url"].rsplit("/", 1)[1]
-        match = re.fullmatch(self.scoop["checkver"]["regex"], name)
-        self.assertIsNotNone(match, "checkver's pattern does not find this release's file")
+        # checkver reads a listing at its address: this release's address, below it, must
+        # show this version to checkver's pattern.
+        listing = self.scoop["checkver"]["url"]
+        self.assertTrue(self.scoop["url"].startswith(listing))
+        match = re.search(self.scoop["checkver"]["regex"], self.scoop["url"][len(listing):])
+        self.assertIsNotNone(match, "checkver's pattern does not find this release")
         self.assertEqual(match.group(1), Options.version)
         # A later version's files sit where this one's do, with its number wherever this has its own.
         update = self.scoop["autoupdate"]
@@ -246,7 +249,6 @@ class Manifests(unittest.TestCase):
                              self.scoop["url"].replace(Options.version, version))
             self.assertEqual(update["extract_dir"].replace("$version", version),
                              self.scoop["extract_dir"].replace(Options.version, version))
-        self.assertTrue(self.scoop["url"].startswith(self.scoop["checkver"]["url"]))
 
     def test_release_notes_are_this_versions_changelog_entry(self):
         [(version, _, notes)] = changelog_entries(Path(Options.changelog).read_text(encoding="utf-8"))[:1]
