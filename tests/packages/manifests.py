@@ -235,11 +235,13 @@ class Manifests(unittest.TestCase):
             self.assertIn(f"{self.scoop['extract_dir']}/{program}", names)
 
     def test_scoop_updates_on_the_same_address_pattern(self):
-        # checkver reads a listing at its address: this release's address, below it, must
-        # show this version to checkver's pattern.
+        # checkver reads a listing at its address, which names the release's file or folder
+        # (a folder with its slash): checkver's pattern must find this version in that name.
         listing = self.scoop["checkver"]["url"]
         self.assertTrue(self.scoop["url"].startswith(listing))
-        match = re.search(self.scoop["checkver"]["regex"], self.scoop["url"][len(listing):])
+        below = self.scoop["url"][len(listing):]
+        listed = below.split("/")[0] + ("/" if "/" in below else "")
+        match = re.search(self.scoop["checkver"]["regex"], listed)
         self.assertIsNotNone(match, "checkver's pattern does not find this release")
         self.assertEqual(match.group(1), Options.version)
         # A later version's files sit where this one's do, with its number wherever this has its own.
