@@ -27,4 +27,25 @@ set(CPACK_MODULE_PATH "${PROJECT_SOURCE_DIR}/packaging")
 set(CPACK_SOURCE_TOP "${PROJECT_SOURCE_DIR}")
 set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/reproducible.cmake")
 
+# winget and Scoop manifests of the release, written once both packages exist, when the address
+# the release's files will be published under is known (the environment's, if set, wins).
+set(VEVEDOZADUZUD_RELEASE_URL "" CACHE STRING
+    "https address under which the release's files are published; empty: no manifests")
+set(VEVEDOZADUZUD_HOMEPAGE_URL "" CACHE STRING "The project's home page, for the manifests")
+set(CPACK_RELEASE_URL "${VEVEDOZADUZUD_RELEASE_URL}")
+if(NOT "$ENV{VEVEDOZADUZUD_RELEASE_URL}" STREQUAL "")
+    set(CPACK_RELEASE_URL "$ENV{VEVEDOZADUZUD_RELEASE_URL}")
+endif()
+set(CPACK_RELEASE_HOMEPAGE "${VEVEDOZADUZUD_HOMEPAGE_URL}")
+set(CPACK_RELEASE_GENERATORS ${CPACK_GENERATOR})
+set(CPACK_RELEASE_IDENTIFIER Vevedozaduzud.Vevedozaduzud)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "Shows the day's notice of space-flight anniversaries and meteor showers in a small window")
+set(CPACK_RELEASE_SUMMARY_PL
+    "Pokazuje w małym okienku komunikat dnia o rocznicach lotów kosmicznych i rojach meteorów")
+set(CPACK_RELEASE_CHANGELOG "${PROJECT_SOURCE_DIR}/CHANGELOG.md")
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(CPACK_RELEASE_PYTHON "${Python3_EXECUTABLE}")
+list(APPEND CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/manifests.cmake")
+
 include(CPack)

@@ -6,7 +6,7 @@ set -euo pipefail
 
 declare -A sets=(
     [host]="cmake ninja-build g++ clang clang-format clang-tidy libgtest-dev libgmock-dev libbenchmark-dev faketime tzdata git"
-    [windows]="g++-mingw-w64-i686 binutils-mingw-w64-i686 python3 python3-pefile libxml2-utils nsis strip-nondeterminism"
+    [windows]="g++-mingw-w64-i686 binutils-mingw-w64-i686 python3 python3-pefile python3-yaml libxml2-utils nsis strip-nondeterminism"
     [wine]="wine wine32:i386 xvfb xauth x11-utils locales gcc-multilib imagemagick fonts-wine python3-pil"
     [desktop]="python3 dpkg-dev strip-nondeterminism lintian desktop-file-utils dex"
     [fresh-check]="debootstrap tar"
@@ -22,7 +22,7 @@ declare -A tools=(
     [fresh-check]="debootstrap:debootstrap tar:tar"
 )
 declare -A modules=(
-    [windows]="pefile:python3-pefile"
+    [windows]="pefile:python3-pefile yaml:python3-yaml"
     [wine]="PIL:python3-pil"
 )
 # Wine takes its ANSI code page from the locale; the tests run under these.

@@ -109,3 +109,30 @@ add_test(NAME build.resource_inputs
 # A run killed midway leaves its Wine server, display and prefix: the next run clears them.
 add_wine_test(leftovers test_leftovers.py 1800
     --exe $<TARGET_FILE:Vevedozaduzud>)
+
+# A release with an address (under the reserved example.org): its packages and winget and Scoop
+# manifests in a folder of their own, for the tests that check them and install from them.
+set(release ${CMAKE_CURRENT_BINARY_DIR}/release)
+add_test(NAME packages.release
+         COMMAND ${CMAKE_COMMAND} -E env
+                 VEVEDOZADUZUD_RELEASE_URL=https://downloads.example.org/vevedozaduzud/${PROJECT_VERSION}
+                 ${CMAKE_CPACK_COMMAND} --config ${PROJECT_BINARY_DIR}/CPackConfig.cmake -B ${release})
+set_tests_properties(packages.release PROPERTIES FIXTURES_SETUP release)
+set(manifests_test ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/packages/manifests.py
+    --version ${PROJECT_VERSION} --changelog ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+add_test(NAME packages.manifests
+         COMMAND ${manifests_test} --release ${release} -v Manifests)
+set_tests_properties(packages.manifests PROPERTIES FIXTURES_REQUIRED release
+                     ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+add_test(NAME packages.without_address
+         COMMAND ${manifests_test} --cpack ${CMAKE_CPACK_COMMAND}
+                 --config ${PROJECT_BINARY_DIR}/CPackConfig.cmake -v WithoutAddress)
+set_tests_properties(packages.without_address PROPERTIES ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+# The version of CMakeLists.txt is the changelog's latest (checked in this build only).
+add_test(NAME release.changelog COMMAND ${manifests_test} -v Changelog)
+set_tests_properties(release.changelog PROPERTIES ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+# Installs for each scope as winget would from that release's manifest, then uninstalls.
+add_wine_test(manifests test_manifests.py 900
+    --release ${release}
+    ${clock_shift})
+set_tests_properties(wine.manifests PROPERTIES FIXTURES_REQUIRED release)

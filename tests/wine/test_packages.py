@@ -15,7 +15,8 @@ from pathlib import Path, PurePosixPath
 
 import pefile
 
-from wine_session import WARSAW, Config, Deadline, add_session_arguments, configure, started_session, stop
+from wine_session import (WARSAW, Config, Deadline, add_session_arguments, configure, drive_files, started_session,
+                          stop)
 
 NAME = "Vevedozaduzud"
 CAPTION = "Vevedozaduzud by v_u (2006)"
@@ -114,13 +115,7 @@ class InstallerCases:
 
     @classmethod
     def files(cls):
-        """Every file and folder of drive C: but the temporary ones, relative and case-folded."""
-        found = set()
-        for path in cls.drive.rglob("*"):
-            relative = PurePosixPath(path.relative_to(cls.drive))
-            if "temp" not in (part.casefold() for part in relative.parts):
-                found.add(str(relative).casefold())
-        return found
+        return drive_files(cls.drive)
 
     def user_folder(self, *parts):
         return PurePosixPath("users", getpass.getuser(), *parts)

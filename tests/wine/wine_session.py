@@ -5,6 +5,7 @@ import atexit
 import hashlib
 import json
 import os
+import re
 import resource
 import shutil
 import signal
@@ -12,7 +13,7 @@ import subprocess
 import sys
 import tempfile
 import time
-from pathlib import Path
+from pathlib import Path, PurePosixPath
 
 WARSAW = "Europe/Warsaw"
 # Wine's own fonts (Tahoma, Marlett, ...) from Debian's fonts-wine, which Wine does not read there.
@@ -314,6 +315,45 @@ class WineSession:
     def box_reader(self, args, timeout):
         proc, out = self.box_reader_start(args)
         return self.box_reader_finish(proc, out, timeout)
+
+    def registry_values(self, key, timeout=120):
+        """{name: data} of the values of registry `key` (texts as they are, numbers as ints), or
+        None if there is no such key. Read through `reg export`, whose file is UTF-16 whatever
+        the prefix's code pages."""
+        windows_path = r"C:\windows\temp\registry-values.reg"
+        exported = self.prefix / "drive_c" / "windows" / "temp" / "registry-values.reg"
+        exported.unlink(missing_ok=True)
+        rc, _ = self._run("reg-export", [self.wine, "reg", "export", key, windows_path, "/y"], timeout)
+        if rc != 0:
+            return None
+        text = exported.read_bytes().decode("utf-16")
+        exported.unlink()
+        found = {}
+        for line in text.splitlines():
+            match = REG_FILE_VALUE.match(line)
+            if match:
+                name, string, dword = match.groups()
+                found[reg_file_text(name)] = reg_file_text(string) if dword is None else int(dword, 16)
+        return found
+
+
+# A line of a .reg file with a text or a number: "name"="text" or "name"=dword:0000002a.
+REG_FILE_VALUE = re.compile(r'^"((?:[^"\\]|\\.)*)"=(?:"((?:[^"\\]|\\.)*)"|dword:([0-9a-fA-F]{8}))$')
+
+
+def reg_file_text(quoted):
+    return re.sub(r"\\(.)", r"\1", quoted)  # .reg files escape backslash and quote
+
+
+def drive_files(drive):
+    """Every file and folder under a prefix's drive C: but the temporary ones, relative and
+    case-folded (Wine spells some folders differently from Windows)."""
+    found = set()
+    for path in drive.rglob("*"):
+        relative = PurePosixPath(path.relative_to(drive))
+        if "temp" not in (part.casefold() for part in relative.parts):
+            found.add(str(relative).casefold())
+    return found
 
 
 def clear_leftovers(path):
