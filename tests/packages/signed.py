@@ -323,7 +323,7 @@ class Signed(unittest.TestCase):
     def test_one_changed_byte_fails(self):
         for what, path, _ in self.signed_files():
             with self.subTest(what):
-                status, output = verify(one_byte_changed(path, builds["key"].dir), pki.ca, pki.ca)
+                status, output = verify(one_byte_changed(path, Opts.out), pki.ca, pki.ca)
                 self.assertNotEqual(status, 0, output)
 
     def test_the_token_and_the_key_file_give_the_same_bytes(self):
@@ -333,8 +333,11 @@ class Signed(unittest.TestCase):
         self.assertEqual(key.packages(), token.packages())
         for name in key.packages():
             with self.subTest(name):
-                self.assertEqual(hashlib.sha256((key.dir / name).read_bytes()).hexdigest(),
-                                 hashlib.sha256((token.dir / name).read_bytes()).hexdigest())
+                first, second = (key.dir / name).read_bytes(), (token.dir / name).read_bytes()
+                for build, data in (("key file", first), ("token", second)):
+                    print(f"{name} ({build}): {len(data)} bytes, sha256 {hashlib.sha256(data).hexdigest()}",
+                          file=sys.stderr)
+                self.assertEqual(first, second)
 
     def test_without_its_signature_the_program_is_the_unsigned_build(self):
         unsigned = Path(Opts.unsigned_exe).read_bytes()
