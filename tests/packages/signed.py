@@ -244,6 +244,10 @@ class Build:
         return path
 
 
+def digest(data):
+    return f"{len(data)} bytes, sha256 {hashlib.sha256(data).hexdigest()}"
+
+
 def verify(path, ca, tsa_ca=None):
     args = [Opts.osslsigncode, "verify", "-CAfile", ca]
     if tsa_ca:
@@ -335,21 +339,20 @@ class Signed(unittest.TestCase):
             with self.subTest(name):
                 first, second = (key.dir / name).read_bytes(), (token.dir / name).read_bytes()
                 for build, data in (("key file", first), ("token", second)):
-                    print(f"{name} ({build}): {len(data)} bytes, sha256 {hashlib.sha256(data).hexdigest()}",
-                          file=sys.stderr)
-                self.assertEqual(first, second)
+                    print(f"{name} ({build}): {digest(data)}", file=sys.stderr)
+                self.assertEqual(digest(first), digest(second))
 
     def test_without_its_signature_the_program_is_the_unsigned_build(self):
         unsigned = Path(Opts.unsigned_exe).read_bytes()
         for name in ("key", "stamped"):
             with self.subTest(name):
                 build = builds[name]
-                self.assertEqual((build.dir / f"{NAME}.exe").read_bytes(), unsigned,
+                self.assertEqual(digest((build.dir / f"{NAME}.exe").read_bytes()), digest(unsigned),
                                  "the build's own executable was signed")
                 bare = build.dir / "signed" / "bare.exe"
                 bare.unlink(missing_ok=True)
                 run([Opts.osslsigncode, "remove-signature", "-in", build.program(), "-out", bare])
-                self.assertEqual(bare.read_bytes(), unsigned)
+                self.assertEqual(digest(bare.read_bytes()), digest(unsigned))
 
     def test_sha256sums_checks_both_packages(self):
         for name, build in builds.items():
