@@ -84,9 +84,9 @@ class Signatures(unittest.TestCase):
         answers = self.answers([f for _, f, _ in cases])
         for what, path, expected in cases:
             with self.subTest(what):
-                answer = answers[path]
-                print(f"{what}: {answer:#010x}" if answer is not None else f"{what}: no answer", file=sys.stderr)
-                self.assertEqual(answer, expected)
+                answer = "no answer" if answers[path] is None else f"{answers[path]:#010x}"
+                print(f"{what}: {answer}", file=sys.stderr)
+                self.assertEqual(answer, f"{expected:#010x}")
 
     def test_uninstaller_chain_ends_at_the_test_ca(self):
         uninstaller = self.installed / "Uninstall.exe"
