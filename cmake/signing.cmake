@@ -7,18 +7,19 @@ set(signing_settings
     VEVEDOZADUZUD_SIGN_PKCS11_MODULE "the token's PKCS#11 module, for a pkcs11: key"
     VEVEDOZADUZUD_SIGN_PASSWORD_FILE "file holding the key's password or the token's PIN"
     VEVEDOZADUZUD_TIMESTAMP_URLS     "RFC 3161 timestamp servers, separated by ';', tried in turn")
-# Each setting also comes from the environment variable of the same name.
+# Each setting also comes from the environment variable of the same name, when the cache holds
+# none; a value from the environment is not kept in the cache.
 while(signing_settings)
     list(POP_FRONT signing_settings name help)
-    if(NOT DEFINED ${name} AND DEFINED ENV{${name}})
+    set(${name} "" CACHE STRING "${help}")
+    if("${${name}}" STREQUAL "" AND DEFINED ENV{${name}})
         set(${name} "$ENV{${name}}")
     endif()
-    set(${name} "${${name}}" CACHE STRING "${help}")
 endwhile()
-if(NOT DEFINED VEVEDOZADUZUD_REQUIRE_SIGNATURE AND DEFINED ENV{VEVEDOZADUZUD_REQUIRE_SIGNATURE})
-    set(VEVEDOZADUZUD_REQUIRE_SIGNATURE "$ENV{VEVEDOZADUZUD_REQUIRE_SIGNATURE}")
-endif()
 option(VEVEDOZADUZUD_REQUIRE_SIGNATURE "Fail unless the release packages can be signed" OFF)
+if("$ENV{VEVEDOZADUZUD_REQUIRE_SIGNATURE}")
+    set(VEVEDOZADUZUD_REQUIRE_SIGNATURE ON)
+endif()
 
 set(VEVEDOZADUZUD_SIGNING_CONFIG "")
 if(VEVEDOZADUZUD_SIGN_KEY STREQUAL "" AND NOT VEVEDOZADUZUD_REQUIRE_SIGNATURE)

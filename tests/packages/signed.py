@@ -441,10 +441,16 @@ class Failures(unittest.TestCase):
                 self.assertIn(named, output)
 
     def test_unconfigured_says_unsigned_once(self):
+        unsigned = ["-- Release packages will be unsigned (VEVEDOZADUZUD_SIGN_KEY is not set)"]
         build = Build("unsigned")
         _, output = build.configure()
-        self.assertEqual([line for line in output.splitlines() if "Release packages" in line],
-                         ["-- Release packages will be unsigned (VEVEDOZADUZUD_SIGN_KEY is not set)"])
+        self.assertEqual([line for line in output.splitlines() if "Release packages" in line], unsigned)
+        # The environment reaches a folder configured before, and is not kept in its cache.
+        status, output = Build("unsigned", env={"VEVEDOZADUZUD_SIGN_KEY": str(pki.key)}).configure(check=False)
+        self.assertNotEqual(status, 0, output)
+        self.assertIn("VEVEDOZADUZUD_SIGN_CERTS", output)
+        _, output = build.configure()
+        self.assertEqual([line for line in output.splitlines() if "Release packages" in line], unsigned)
 
 
 def main():
