@@ -14,6 +14,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 import zipfile
 from pathlib import Path
@@ -176,6 +177,7 @@ class CommandLineWatch:
     def watch(self):
         seen = set()
         while self.running:
+            time.sleep(0.002)  # a sweep takes a few ms; a signing command lives 20 ms or more
             for entry in os.scandir("/proc"):
                 if not entry.name.isdigit():
                     continue
@@ -397,6 +399,7 @@ class Failures(unittest.TestCase):
                 status, output = build.package(check=False)
                 self.assertNotEqual(status, 0, output)
                 self.assertIn("Signing", output)
+                self.assertNotIn("not-the-password", output)
                 self.assertEqual(build.packages(), [], "a package is left")
                 self.assertEqual(list(build.dir.rglob("*.signed")), [])
 
