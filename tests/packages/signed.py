@@ -70,6 +70,10 @@ class Pki:
         run(["openssl", "pkcs8", "-topk8", "-v2", "aes-256-cbc", "-in", plain_key, "-out", self.key,
              "-passout", f"file:{self.password_file}"])
 
+        self.p12 = folder / "signer.p12"
+        run(["openssl", "pkcs12", "-export", "-in", self.cert, "-inkey", plain_key, "-certfile", self.ca,
+             "-out", self.p12, "-passout", f"file:{self.password_file}"])
+
         self.pin = str(secrets.randbelow(10**9)).zfill(9)
         self.pin_file = self.secret_file("pin.txt", self.pin)
         tokens = folder / "tokens"
@@ -289,6 +293,8 @@ def setUpModule():
             "VEVEDOZADUZUD_SIGN_PKCS11_MODULE": SOFTHSM_MODULE,
             "VEVEDOZADUZUD_SIGN_CERTS": str(pki.chain),
             "VEVEDOZADUZUD_SIGN_PASSWORD_FILE": str(pki.pin_file)}).made()
+        builds["p12"] = Build("p12", cache={"VEVEDOZADUZUD_SIGN_KEY": pki.p12,
+                                            "VEVEDOZADUZUD_SIGN_PASSWORD_FILE": pki.password_file}).made()
         # The first server is down: the next one is tried.
         builds["stamped"] = Build("stamped", cache=dict(
             key_file, VEVEDOZADUZUD_TIMESTAMP_URLS=f"{closed_port_url()};{tsa.url}")).made()
@@ -332,17 +338,17 @@ class Signed(unittest.TestCase):
                 status, output = verify(one_byte_changed(path, Opts.out), pki.ca, pki.ca)
                 self.assertNotEqual(status, 0, output)
 
-    def test_the_token_and_the_key_file_give_the_same_bytes(self):
-        # Two builds in two folders, at two times, with one key: the signing time is the
-        # commit's, so the packages are identical; the token signs like the key file.
-        key, token = builds["key"], builds["token"]
-        self.assertEqual(key.packages(), token.packages())
-        for name in key.packages():
-            with self.subTest(name):
-                first, second = (key.dir / name).read_bytes(), (token.dir / name).read_bytes()
-                for build, data in (("key file", first), ("token", second)):
-                    print(f"{name} ({build}): {digest(data)}", file=sys.stderr)
-                self.assertEqual(digest(first), digest(second))
+    def test_the_key_file_token_and_pkcs12_give_the_same_bytes(self):
+        # Three builds in three folders, at three times, with one key: the signing time is the
+        # commit's, so the packages are identical, however the key is held.
+        key = builds["key"]
+        for other in ("token", "p12"):
+            self.assertEqual(key.packages(), builds[other].packages())
+            for name in key.packages():
+                with self.subTest(f"{other}: {name}"):
+                    first, second = (key.dir / name).read_bytes(), (builds[other].dir / name).read_bytes()
+                    print(f"{name}: key file {digest(first)}; {other} {digest(second)}", file=sys.stderr)
+                    self.assertEqual(digest(first), digest(second))
 
     def test_without_its_signature_the_program_is_the_unsigned_build(self):
         unsigned = Path(Opts.unsigned_exe).read_bytes()
