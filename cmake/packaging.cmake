@@ -23,9 +23,25 @@ set(CPACK_NSIS_OWN_TEXTS "${PROJECT_SOURCE_DIR}/packaging/installer-texts.nsh")
 # offer an option that installs no files.
 set(CPACK_MODULE_PATH "${PROJECT_SOURCE_DIR}/packaging")
 
-# Packages of one commit are the same bytes wherever and whenever they are built.
+# Signed when configured (cmake/signing.cmake): the staged program before it is packed, then
+# the uninstaller and the installer as makensis finishes them.
+include(cmake/signing.cmake)
+set(CPACK_SIGNING_CONFIG "${VEVEDOZADUZUD_SIGNING_CONFIG}")
+if(CPACK_SIGNING_CONFIG)
+    set(CPACK_NSIS_SIGN ON)
+    set(CPACK_NSIS_SIGN_CMAKE "${CMAKE_COMMAND}")
+    set(CPACK_NSIS_SIGN_SCRIPT "${PROJECT_SOURCE_DIR}/packaging/sign.cmake")
+else()
+    set(CPACK_NSIS_SIGN OFF)
+endif()
+set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/before-packing.cmake")
+
+# Packages of one commit are the same bytes wherever and whenever they are built; SHA256SUMS
+# over them is written once the last one is made.
 set(CPACK_SOURCE_TOP "${PROJECT_SOURCE_DIR}")
-set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/reproducible.cmake")
+set(CPACK_RELEASE_GENERATORS ${CPACK_GENERATOR})
+set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/reproducible.cmake"
+                             "${PROJECT_SOURCE_DIR}/packaging/checksums.cmake")
 
 # winget and Scoop manifests of the release, written once both packages exist, when the address
 # the release's files will be published under is known (the environment's, if set, wins).
@@ -37,7 +53,6 @@ if(NOT "$ENV{VEVEDOZADUZUD_RELEASE_URL}" STREQUAL "")
     set(CPACK_RELEASE_URL "$ENV{VEVEDOZADUZUD_RELEASE_URL}")
 endif()
 set(CPACK_RELEASE_HOMEPAGE "${VEVEDOZADUZUD_HOMEPAGE_URL}")
-set(CPACK_RELEASE_GENERATORS ${CPACK_GENERATOR})
 set(CPACK_RELEASE_IDENTIFIER Vevedozaduzud.Vevedozaduzud)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Shows the day's notice of space-flight anniversaries and meteor showers in a small window")

@@ -3,7 +3,8 @@
 # package's members (whose contents packaging/linux/package-documents.cmake settled) the same
 # time and Debian's modes whatever the umask. The installer needs no such step (its script saves
 # no file times).
-include(${CMAKE_CURRENT_LIST_DIR}/commit-time.cmake)
+set(source_top "${CPACK_SOURCE_TOP}")
+include("${CMAKE_CURRENT_LIST_DIR}/source-date.cmake")
 
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
     if(package MATCHES "\\.zip$")

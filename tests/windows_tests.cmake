@@ -136,3 +136,20 @@ add_wine_test(manifests test_manifests.py 900
     --release ${release}
     ${clock_shift})
 set_tests_properties(wine.manifests PROPERTIES FIXTURES_REQUIRED release)
+# Signed packages, built from this source with a throw-away CA, a SoftHSM2 token and a local
+# timestamp server; then WinVerifyTrust's answers for them under Wine.
+set(signed ${CMAKE_CURRENT_BINARY_DIR}/signed)
+add_test(NAME packages.signed
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/packages/signed.py
+                 --source ${PROJECT_SOURCE_DIR} --unsigned-exe $<TARGET_FILE:Vevedozaduzud> --out ${signed})
+set_tests_properties(packages.signed PROPERTIES FIXTURES_SETUP signed_packages TIMEOUT 900 RUN_SERIAL ON
+                     ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+add_executable(trust_probe wine/trust_probe.cpp)
+target_link_options(trust_probe PRIVATE -municode -static)
+target_link_libraries(trust_probe PRIVATE wintrust)
+add_wine_test(signatures test_signatures.py 900
+    --probe $<TARGET_FILE:trust_probe>
+    --signed ${signed}
+    --unsigned-exe $<TARGET_FILE:Vevedozaduzud>
+    ${clock_shift})
+set_tests_properties(wine.signatures PROPERTIES FIXTURES_REQUIRED signed_packages)

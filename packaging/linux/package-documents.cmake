@@ -1,7 +1,8 @@
 # Run by cpack before it packs the Debian package: adds the package's copyright file and
 # changelog, gives every file Debian's permissions whatever the umask, and hands CPack the
 # commit's time, so that two builds of one commit give the same bytes.
-include(${CMAKE_CURRENT_LIST_DIR}/../commit-time.cmake)
+set(source_top "${CPACK_SOURCE_TOP}")
+include(${CMAKE_CURRENT_LIST_DIR}/../source-date.cmake)
 
 set(root "${CPACK_TEMPORARY_DIRECTORY}")
 set(docs "${root}/${CPACK_DEBIAN_DOC_DIR}")

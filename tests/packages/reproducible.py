@@ -23,7 +23,9 @@ A_DAY_EARLIER = -24 * 3600
 def build(source, folder, umask, shift):
     """Clones `source` into `folder`, moves its file times by `shift` seconds, builds the
     packages under `umask`; returns {package name: bytes}."""
-    env = {k: v for k, v in os.environ.items() if k != "SOURCE_DATE_EPOCH"}
+    # The unsigned default: no signing settings from the caller's environment.
+    env = {k: v for k, v in os.environ.items()
+           if k != "SOURCE_DATE_EPOCH" and not k.startswith("VEVEDOZADUZUD_")}
 
     def run(args, cwd):
         subprocess.run(args, cwd=cwd, env=env, check=True, stdout=subprocess.DEVNULL,
