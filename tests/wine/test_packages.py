@@ -270,6 +270,11 @@ class Prefix:
             stop(proc)
 
 
+    def test_writes_nothing_into_the_real_home_folder(self):
+        # Wine links a new prefix's Desktop, Documents, Downloads... into the real home folder.
+        self.assertEqual([p for p in (self.drive / "users").glob("*/*") if p.is_symlink()], [])
+
+
 class InstallerCases(Prefix):
     """What the user sees: pages in their language, and the question about a running copy."""
 
@@ -472,7 +477,7 @@ class Polish(InstallerCases, unittest.TestCase):
                         "UninstallString": rf'"{inside}\Uninstall.exe"',
                         "QuietUninstallString": rf'"{inside}\Uninstall.exe" /S',
                         # KiB, each file's rounded down.
-                        "EstimatedSize": entry["EstimatedSize"], "NoModify": 1, "NoRepair": 1})
+                        "EstimatedSize": entry.get("EstimatedSize"), "NoModify": 1, "NoRepair": 1})
                     self.assertIn(entry["EstimatedSize"], range(size // 1024 - 3, size // 1024 + 1))
                     # A silent run of either: the plain one as Settings would run it, with /S added.
                     self.assertEqual(self.run_entry_command(entry[command].removesuffix(" /S") + " /S"), 0)
@@ -495,29 +500,32 @@ class Polish(InstallerCases, unittest.TestCase):
 
     def test_a_running_copy_makes_silent_runs_fail_and_change_nothing(self):
         for mode, root in ROOTS.items():
-            with self.subTest(mode):
-                folder = self.folder(mode)
-                self.install(mode)
-                installed, entry = self.files(), self.entry(root)
-                program = self.drive / folder / f"{NAME}.exe"
-                before = program.read_bytes()
-                notice, box = self.show_notice(program)
-                try:
-                    self.install(mode, installer=Paths.newer, code=ERROR_SHARING_VIOLATION)
-                    # In place (`_?=`), so that the exit status is the uninstaller's own.
-                    self.assertEqual(self.session.run([str(self.drive / folder / "Uninstall.exe"), "/S",
-                                                       *folder_argument("_?=", folder)], UNINSTALL_LIMIT),
-                                     ERROR_SHARING_VIOLATION)
-                    # As package managers run it: the copy it starts must change nothing either.
-                    self.assertEqual(self.run_entry_command(entry["QuietUninstallString"]), 0)
-                    self.wait_for_uninstaller_copy()
-                    self.assertEqual((self.files(), self.entry(root)), (installed, entry))
-                    self.assertEqual(program.read_bytes(), before)
-                    self.close_notice(notice, box)
-                finally:
-                    stop(notice)
-                self.uninstall(folder)
-                self.assertEqual(self.files(), self.clean)
+            folder = self.folder(mode)
+            uninstaller = str(self.drive / folder / "Uninstall.exe")
+            # The uninstaller in place (`_?=`), so that the exit status is its own; then as package
+            # managers run it, handing its work to a copy of itself, which must change nothing either.
+            runs = [("upgrade", [str(Paths.newer), "/S", mode], ERROR_SHARING_VIOLATION),
+                    ("uninstall in place", [uninstaller, "/S", *folder_argument("_?=", folder)],
+                     ERROR_SHARING_VIOLATION),
+                    ("uninstall", [uninstaller, "/S"], 0)]
+            self.install(mode)
+            program = self.drive / folder / f"{NAME}.exe"
+            notice, box = self.show_notice(program)
+            try:
+                for name, argv, code in runs:
+                    with self.subTest(mode, run=name):
+                        files, entry, image = self.files(), self.entry(root), program.read_bytes()
+                        self.assertEqual(self.session.run(argv, INSTALL_LIMIT), code)
+                        self.wait_for_uninstaller_copy()
+                        self.assertEqual(self.files() - files, set(), "files added")
+                        self.assertEqual(files - self.files(), set(), "files removed")
+                        self.assertEqual(self.entry(root), entry)
+                        self.assertEqual(program.read_bytes(), image, "the program was replaced")
+                self.close_notice(notice, box)
+            finally:
+                stop(notice)
+            self.uninstall(folder)
+            self.assertEqual(self.files(), self.clean)
 
     def test_polish_letters_and_spaces_in_the_folder(self):
         folder = PurePosixPath("Programy użytkowe", "Komunikat dnia")
