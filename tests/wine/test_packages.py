@@ -5,7 +5,6 @@ Add/Remove Programs entry, a running copy of the program, folders with Polish le
 and the installed program showing the notice on a notice date."""
 
 import argparse
-import datetime as dt
 import re
 import subprocess
 import sys
@@ -165,13 +164,18 @@ class Prefix:
             return self.program_files / NAME
         return self.user_folder("AppData", "Local", "Programs", NAME)
 
+    def start_menu(self, mode):
+        if mode == "/AllUsers":
+            return PurePosixPath("ProgramData", "Microsoft", "Windows", "Start Menu", "Programs")
+        return self.user_folder("AppData", "Roaming", "Microsoft", "Windows", "Start Menu", "Programs")
+
+    def startup_shortcut(self, mode):
+        return self.drive / self.start_menu(mode) / "StartUp" / f"{NAME}.lnk"
+
     def installed_files(self, mode, folder=None):
         """What an install in `mode` adds to a clean prefix: the folder, its files, both shortcuts
         (and the per-user programs folder, made when missing)."""
-        if mode == "/AllUsers":
-            start_menu = PurePosixPath("ProgramData", "Microsoft", "Windows", "Start Menu", "Programs")
-        else:
-            start_menu = self.user_folder("AppData", "Roaming", "Microsoft", "Windows", "Start Menu", "Programs")
+        start_menu = self.start_menu(mode)
         made = [self.folder(mode).parent] if folder is None and mode != "/AllUsers" else []
         folder = folder or self.folder(mode)
         return folded([*(folder / name for name in ("", f"{NAME}.exe", "README.txt", "Uninstall.exe")),
@@ -533,9 +537,7 @@ class Polish(InstallerCases, unittest.TestCase):
         self.assertEqual(self.files() - self.clean,
                          self.installed_files("/CurrentUser", folder) | folded([folder.parent]))
         self.assertEqual(self.entry("HKCU")["InstallLocation"], windows_path(folder))
-        startup = self.drive / self.user_folder("AppData", "Roaming", "Microsoft", "Windows", "Start Menu",
-                                                "Programs", "StartUp", f"{NAME}.lnk")
-        self.assert_shows_notice(startup, launcher=("start", "/unix"))
+        self.assert_shows_notice(self.startup_shortcut("/CurrentUser"), launcher=("start", "/unix"))
         self.uninstall(folder)
         self.assertEqual(self.files() - self.clean, folded([folder.parent]))
         (self.drive / folder.parent).rmdir()
@@ -563,7 +565,8 @@ class Windows64(Prefix):
                     key = ENTRY.replace("Software", r"Software\WOW6432Node", 1)
                     self.assertEqual(self.entry(root, reg=native, key=key)["InstallLocation"], windows_path(folder))
                 self.assertEqual(self.entry(root)["InstallLocation"], windows_path(folder))
-                self.assert_shows_notice(self.drive / folder / f"{NAME}.exe")
+                # Started as at logon, through the Startup shortcut.
+                self.assert_shows_notice(self.startup_shortcut(mode), launcher=("start", "/unix"))
                 self.uninstall(folder)
                 self.assertEqual(self.files(), self.clean)
                 self.assertIsNone(self.entry(root), "entry left behind")
