@@ -508,7 +508,11 @@ class Polish(InstallerCases, unittest.TestCase):
             uninstaller = str(self.drive / folder / "Uninstall.exe")
             # The uninstaller in place (`_?=`), so that the exit status is its own; then as package
             # managers run it, handing its work to a copy of itself, which must change nothing either.
+            elsewhere = folder_argument("/D=", PurePosixPath("Notices", NAME))
             runs = [("upgrade", [str(Paths.newer), "/S", mode], ERROR_SHARING_VIOLATION),
+                    # Would remove the running copy, which the entry names.
+                    ("upgrade into another folder", [str(Paths.newer), "/S", mode, *elsewhere],
+                     ERROR_SHARING_VIOLATION),
                     ("uninstall in place", [uninstaller, "/S", *folder_argument("_?=", folder)],
                      ERROR_SHARING_VIOLATION),
                     ("uninstall", [uninstaller, "/S"], 0)]
