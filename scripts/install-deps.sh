@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages, locales and settings that the builds and tests need, where
 # missing; one line per step, the package manager's output only when it fails.
-# Usage: scripts/install-deps.sh [host] [windows] [wine] [signing] [desktop] [fresh-check]
+# Usage: scripts/install-deps.sh [host] [windows] [wine] [wine64] [signing] [desktop] [fresh-check]
 set -euo pipefail
 
 declare -A sets=(
     [host]="cmake ninja-build g++ clang clang-format clang-tidy libgtest-dev libgmock-dev libbenchmark-dev faketime tzdata git"
     [windows]="g++-mingw-w64-i686 binutils-mingw-w64-i686 python3 python3-pefile python3-yaml libxml2-utils nsis strip-nondeterminism"
     [wine]="wine wine32:i386 xvfb xauth x11-utils locales gcc-multilib imagemagick fonts-wine python3-pil"
+    # 64-bit Windows, where the installer is tested as most users run it.
+    [wine64]="wine64"
     [desktop]="python3 dpkg-dev strip-nondeterminism lintian desktop-file-utils dex"
     [signing]="osslsigncode openssl softhsm2 libengine-pkcs11-openssl"
     [fresh-check]="debootstrap tar"
@@ -19,6 +21,7 @@ declare -A tools=(
     [host]="cmake:cmake ninja:ninja-build g++:g++ clang++:clang clang-format:clang-format clang-tidy:clang-tidy faketime:faketime git:git"
     [windows]="i686-w64-mingw32-g++:g++-mingw-w64-i686 i686-w64-mingw32-windres:binutils-mingw-w64-i686 /usr/bin/python3:python3 xmllint:libxml2-utils makensis:nsis strip-nondeterminism:strip-nondeterminism"
     [wine]="wine:wine Xvfb:xvfb xauth:xauth xdpyinfo:x11-utils locale-gen:locales import:imagemagick"
+    [wine64]="/usr/lib/wine/wine64:wine64 /usr/lib/wine/wineserver64:wine64"
     [desktop]="/usr/bin/python3:python3 dpkg-shlibdeps:dpkg-dev strip-nondeterminism:strip-nondeterminism lintian:lintian desktop-file-validate:desktop-file-utils dex:dex"
     [signing]="osslsigncode:osslsigncode openssl:openssl softhsm2-util:softhsm2"
     [fresh-check]="debootstrap:debootstrap tar:tar"

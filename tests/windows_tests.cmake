@@ -86,10 +86,25 @@ add_test(NAME packages.build
          COMMAND ${CMAKE_CPACK_COMMAND} --config ${PROJECT_BINARY_DIR}/CPackConfig.cmake
          WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
 set_tests_properties(packages.build PROPERTIES FIXTURES_SETUP packages)
-add_wine_test(packages test_packages.py 1800
+# The same sources as a higher version, for the upgrade tests; without the release's post-build
+# steps, which belong to the release outputs.
+math(EXPR newer_major "${PROJECT_VERSION_MAJOR} + 1")
+set(newer_version ${newer_major}.0.0)
+set(newer_dir ${CMAKE_CURRENT_BINARY_DIR}/newer)
+add_test(NAME packages.newer
+         COMMAND ${CMAKE_CPACK_COMMAND} --config ${PROJECT_BINARY_DIR}/CPackConfig.cmake -G NSIS
+                 -B ${newer_dir} -D CPACK_PACKAGE_VERSION=${newer_version}
+                 -D CPACK_PACKAGE_FILE_NAME=Vevedozaduzud-${newer_version}-win32
+                 -D CPACK_POST_BUILD_SCRIPTS=
+         WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+set_tests_properties(packages.newer PROPERTIES FIXTURES_SETUP packages)
+add_wine_test(packages test_packages.py 2400
     --exe $<TARGET_FILE:Vevedozaduzud>
     --zip ${package}.zip
     --installer ${package}-setup.exe
+    --version ${PROJECT_VERSION}
+    --newer-installer ${newer_dir}/Vevedozaduzud-${newer_version}-win32-setup.exe
+    --newer-version ${newer_version}
     ${clock_shift})
 set_tests_properties(wine.packages PROPERTIES FIXTURES_REQUIRED packages)
 

@@ -3,8 +3,8 @@
 //
 //   box_reader acp
 //   box_reader list  [filters]
-//   box_reader wait  [filters] [--timeout S] [--count N] [--settle MS] [--press]
-//   box_reader press --hwnd H [--timeout S]
+//   box_reader wait  [filters] [--timeout S] [--count N] [--settle MS] [--press [--command ID]]
+//   box_reader press --hwnd H [--timeout S] [--command ID]
 //   box_reader faces [--face NAME]...  (the face each name and the message font are drawn with)
 //   box_reader ideal --hwnd H          (BCM_GETIDEALSIZE asked of the OK button of box H)
 // filters: --pid P (Windows process id), --image NAME (file name of the owning process), --desktop
@@ -273,6 +273,7 @@ struct Args {
     int count = 1;
     int settle_ms = 0;
     bool press = false;
+    WPARAM command = IDOK;  // the button that --press and press click
     HWND hwnd = nullptr;
     std::vector<std::wstring> faces;
 };
@@ -300,6 +301,8 @@ bool Parse(int argc, wchar_t** argv, Args& a)
             a.count = _wtoi(v);
         else if (k == L"--settle")
             a.settle_ms = _wtoi(v);
+        else if (k == L"--command")
+            a.command = wcstoul(v, nullptr, 10);
         else if (k == L"--hwnd")
             a.hwnd = (HWND)(ULONG_PTR)wcstoul(v, nullptr, 10);
         else if (k == L"--face")
@@ -328,7 +331,7 @@ int Wait(const Args& a)
          ",\"boxes\":" + BoxesJson(boxes) + "}");
     if (a.press)
         for (HWND h : boxes)
-            PostMessageW(h, WM_COMMAND, IDOK, 0);
+            PostMessageW(h, WM_COMMAND, a.command, 0);
     return enough ? 0 : 2;
 }
 
@@ -338,7 +341,7 @@ int Press(const Args& a)
         Emit("{\"pressed\":false,\"gone\":true}");
         return 2;
     }
-    BOOL posted = PostMessageW(a.hwnd, WM_COMMAND, IDOK, 0);
+    BOOL posted = PostMessageW(a.hwnd, WM_COMMAND, a.command, 0);
     const ULONGLONG deadline = GetTickCount64() + (ULONGLONG)(a.timeout * 1000);
     while (IsWindow(a.hwnd) && GetTickCount64() < deadline)
         Sleep(20);

@@ -2,6 +2,7 @@
 at a chosen wall-clock instant and time zone."""
 
 import atexit
+import getpass
 import hashlib
 import json
 import os
@@ -40,10 +41,20 @@ def find_wine():
     return shutil.which("wine") or "wine"
 
 
-def find_wineserver():
+def find_wine64():
+    if os.environ.get("WINE64"):
+        return os.environ["WINE64"]
+    if os.path.exists("/usr/lib/wine/wine64"):
+        return "/usr/lib/wine/wine64"
+    return shutil.which("wine64") or "wine64"
+
+
+def find_wineserver(arch="win32"):
     if os.environ.get("WINESERVER"):
         return os.environ["WINESERVER"]
-    for candidate in ("/usr/lib/wine/wineserver32", "/usr/lib/wine/wineserver64"):
+    # A 64-bit prefix needs the 64-bit server; 32-bit programs in it still use the 32-bit loader.
+    order = ("wineserver64",) if arch == "win64" else ("wineserver32", "wineserver64")
+    for candidate in (f"/usr/lib/wine/{name}" for name in order):
         if os.path.exists(candidate):
             return candidate
     return shutil.which("wineserver") or "wineserver"
@@ -109,12 +120,17 @@ def processes_of_prefix(prefix):
 
 
 class WineSession:
-    """One prefix, one Xvfb and one persistent wineserver for the whole run."""
+    """One prefix, one Xvfb and one persistent wineserver for the whole run. `arch` is "win32",
+    or "win64" for 64-bit Windows (package wine64), where the 32-bit programs under test run as
+    they do on most users' machines."""
 
-    def __init__(self, cfg, screen="1024x768x24", locale="pl_PL.UTF-8"):
+    def __init__(self, cfg, screen="1024x768x24", locale="pl_PL.UTF-8", arch="win32", user=None):
         self.cfg = cfg
+        # Wine names the prefix's user, and so the profile folder, after USER.
+        self.user = user or getpass.getuser()
         # Also decides Wine's ANSI code page, fixed for the life of the prefix's server.
         self.locale = locale
+        self.arch = arch
         self.root = Path(tempfile.mkdtemp(prefix=ROOT_PREFIX))
         self.prefix = self.root / "prefix"
         self.logs = Path(cfg.log_dir) if cfg.log_dir else self.root / "logs"
@@ -125,7 +141,9 @@ class WineSession:
         self.xvfb = None
         self.display = None
         self.wine = cfg.wine
-        self.wineserver = find_wineserver()
+        # The loader that sets up the prefix and runs its own 64-bit tools (reg.exe's 64-bit view).
+        self.system_wine = find_wine64() if arch == "win64" else cfg.wine
+        self.wineserver = find_wineserver(arch)
         self.emulated = i386_emulated()
         self.preload = []
         if self.emulated:
@@ -149,7 +167,7 @@ class WineSession:
                if not k.startswith("WINE") and k not in ("LD_PRELOAD", "DISPLAY", "TZ")}
         env.update({
             "WINEPREFIX": str(self.prefix),
-            "WINEARCH": "win32",
+            "WINEARCH": self.arch,
             # No Mono or Gecko prompts, and no menu entries on the host for installed shortcuts.
             "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
             "WINESERVER": self.wineserver,
@@ -158,13 +176,16 @@ class WineSession:
             "LC_ALL": self.locale,
             "TZ": WARSAW,
             "DISPLAY": self.display,
+            "USER": self.user,
+            "LOGNAME": self.user,
         })
         if self.preload:
             env["LD_PRELOAD"] = " ".join(self.preload)
         self.env = env
         self._claim_name()
-        self._run_logged("wineboot", [self.wine, "wineboot", "-i"], 600)
+        self._run_logged("wineboot", [self.system_wine, "wineboot", "-i"], 600)
         self._run_logged("wineserver-wait", [self.wineserver, "-w"], 300)
+        self.unlink_home_folders()
         self.install_fonts()
         # A persistent server started here: the clock-shifted program must never be the one to start it.
         self._run_logged("wineserver", [self.wineserver, "-p"], 60)
@@ -172,6 +193,15 @@ class WineSession:
                                           "/v", "ShowCrashDialog", "/t", "REG_DWORD", "/d", "0", "/f"], 120)
         reply, _ = self.box_reader(["acp"], 120)
         self.acp = reply.get("acp")
+
+    def unlink_home_folders(self):
+        """Wine links the user's Desktop, Documents, Downloads and the like to the real home
+        folder: folders of the prefix's own take their place, so no test writes there."""
+        for users in (self.prefix / "drive_c" / "users").iterdir():
+            for folder in users.iterdir():
+                if folder.is_symlink():
+                    folder.unlink()
+                    folder.mkdir()
 
     def install_fonts(self):
         """Copies Wine's own fonts into the prefix, so that boxes are drawn as on Windows:
@@ -220,7 +250,8 @@ class WineSession:
         or the program under test) and locale, different for other checkouts and sessions."""
         place = Path(self.cfg.log_dir or self.cfg.exe or os.getcwd()).resolve()
         digest = hashlib.sha256(os.fsencode(str(place))).hexdigest()[:16]
-        return f"{digest}-{self.env['LC_ALL']}"
+        arch = "" if self.arch == "win32" else f"-{self.arch}"
+        return f"{digest}-{self.env['LC_ALL']}{arch}"
 
     def record_path(self):
         return Path(tempfile.gettempdir()) / f"vevedozaduzud-wine-run-{self.name()}.json"
@@ -316,14 +347,15 @@ class WineSession:
         proc, out = self.box_reader_start(args)
         return self.box_reader_finish(proc, out, timeout)
 
-    def registry_values(self, key, timeout=120):
+    def registry_values(self, key, timeout=120, loader=None):
         """{name: data} of the values of registry `key` (texts as they are, numbers as ints), or
         None if there is no such key. Read through `reg export`, whose file is UTF-16 whatever
-        the prefix's code pages."""
+        the prefix's code pages; by the 32-bit `reg`, as 32-bit programs see the registry, unless
+        `loader` is another Wine loader."""
         windows_path = r"C:\windows\temp\registry-values.reg"
         exported = self.prefix / "drive_c" / "windows" / "temp" / "registry-values.reg"
         exported.unlink(missing_ok=True)
-        rc, _ = self._run("reg-export", [self.wine, "reg", "export", key, windows_path, "/y"], timeout)
+        rc, _ = self._run("reg-export", [loader or self.wine, "reg", "export", key, windows_path, "/y"], timeout)
         if rc != 0:
             return None
         text = exported.read_bytes().decode("utf-16")
