@@ -1,27 +1,30 @@
 #!/usr/bin/env bash
 # Installs the Debian packages, locales and settings that the builds and tests need, where
 # missing; one line per step, the package manager's output only when it fails.
-# Usage: scripts/install-deps.sh [host] [windows] [wine] [fresh-check]
+# Usage: scripts/install-deps.sh [host] [windows] [wine] [desktop] [fresh-check]
 set -euo pipefail
 
 declare -A sets=(
-    [host]="cmake ninja-build g++ clang clang-format clang-tidy libgtest-dev libgmock-dev libbenchmark-dev faketime tzdata git"
+    [host]="cmake ninja-build g++ clang clang-format clang-tidy libgtest-dev libgmock-dev libbenchmark-dev faketime tzdata git pkg-config libgtk-3-dev"
     [windows]="g++-mingw-w64-i686 binutils-mingw-w64-i686 python3 python3-pefile libxml2-utils nsis strip-nondeterminism"
     [wine]="wine wine32:i386 xvfb xauth x11-utils locales gcc-multilib imagemagick fonts-wine python3-pil"
+    [desktop]="xvfb dbus-daemon at-spi2-core python3-pyatspi python3-xlib dex libgtk-3-0 valgrind"
     [fresh-check]="debootstrap tar"
 )
 
 # What each set's users call, and the package that provides it: checked after installing, so
 # that a missing tool is named here rather than failing later with a vaguer message.
 declare -A tools=(
-    [host]="cmake:cmake ninja:ninja-build g++:g++ clang++:clang clang-format:clang-format clang-tidy:clang-tidy faketime:faketime git:git"
+    [host]="cmake:cmake ninja:ninja-build g++:g++ clang++:clang clang-format:clang-format clang-tidy:clang-tidy faketime:faketime git:git pkg-config:pkg-config"
     [windows]="i686-w64-mingw32-g++:g++-mingw-w64-i686 i686-w64-mingw32-windres:binutils-mingw-w64-i686 /usr/bin/python3:python3 xmllint:libxml2-utils makensis:nsis strip-nondeterminism:strip-nondeterminism"
     [wine]="wine:wine Xvfb:xvfb xauth:xauth xdpyinfo:x11-utils locale-gen:locales import:imagemagick"
+    [desktop]="Xvfb:xvfb dbus-daemon:dbus-daemon /usr/libexec/at-spi-bus-launcher:at-spi2-core dex:dex valgrind:valgrind"
     [fresh-check]="debootstrap:debootstrap tar:tar"
 )
 declare -A modules=(
     [windows]="pefile:python3-pefile"
     [wine]="PIL:python3-pil"
+    [desktop]="pyatspi:python3-pyatspi Xlib:python3-xlib"
 )
 # Wine takes its ANSI code page from the locale; the tests run under these.
 wine_locales="pl_PL.UTF-8 en_US.UTF-8 ja_JP.UTF-8"
