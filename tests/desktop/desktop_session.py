@@ -41,12 +41,12 @@ class DesktopSession:
         self._start_bus()
         with self._log("at-spi-bus-launcher") as log:
             self.processes.append(subprocess.Popen(
-                [AT_SPI_BUS_LAUNCHER, "--launch-immediately"], env=self._env(),
+                [AT_SPI_BUS_LAUNCHER, "--launch-immediately"], env=self.environment(),
                 stdout=subprocess.DEVNULL, stderr=log, preexec_fn=ends_with_this_process))
         os.environ.update(self.env)
         import pyatspi  # reads the session bus named in the environment when first used
         self.atspi = pyatspi
-        self._wait_until(self._accessibility_bus_up, "the accessibility bus")
+        self.wait_until(self._accessibility_bus_up, "the accessibility bus")
 
     def stop(self):
         for proc in reversed(self.processes):
@@ -73,7 +73,8 @@ class DesktopSession:
     def _log(self, name):
         return open(self.folder / f"{name}.log", "wb")
 
-    def _env(self, **extra):
+    def environment(self, **extra):
+        """This process's environment with the session's display and buses, and `extra`."""
         env = {k: v for k, v in os.environ.items()
                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
                             "LD_PRELOAD", "FAKETIME", "TZ", "XDG_RUNTIME_DIR")}
@@ -98,7 +99,7 @@ class DesktopSession:
     def _start_bus(self):
         with self._log("dbus-daemon") as log:
             bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                                   env=self._env(), stdout=subprocess.PIPE, stderr=log, text=True,
+                                   env=self.environment(), stdout=subprocess.PIPE, stderr=log, text=True,
                                    preexec_fn=ends_with_this_process)
         self.processes.append(bus)
         address = bus.stdout.readline().strip()
@@ -116,7 +117,8 @@ class DesktopSession:
         except Exception:  # the registry is not there yet
             return False
 
-    def _wait_until(self, condition, what, limit=START_LIMIT):
+    def wait_until(self, condition, what, limit=START_LIMIT):
+        """The first true answer of `condition`, asked until `limit` seconds have passed."""
         end = time.monotonic() + limit
         while time.monotonic() < end:
             found = condition()
@@ -134,7 +136,7 @@ class DesktopSession:
         offset = int((instant - dt.datetime.now(dt.timezone.utc)).total_seconds())
         extra = {"LD_PRELOAD": self.faketime_library, "FAKETIME": f"{offset:+d}", "TZ": tz}
         extra.update(env or {})
-        run_env = self._env(**extra)
+        run_env = self.environment(**extra)
         if not display:
             del run_env["DISPLAY"]
         self.output = self.folder / f"output-{len(self.processes)}.txt"
@@ -166,7 +168,7 @@ class DesktopSession:
         return found
 
     def wait_for_alert(self, pid, limit=START_LIMIT):
-        return self._wait_until(lambda: self.alerts(pid), f"a dialog of process {pid}", limit)[0]
+        return self.wait_until(lambda: self.alerts(pid), f"a dialog of process {pid}", limit)[0]
 
     def descendants(self, node, role):
         """Every descendant of `node` with the given role, in order."""

@@ -141,7 +141,7 @@ class DesktopTest(unittest.TestCase):
             with self.subTest(name):
                 proc = self.start(noon(12, 14))
                 self.session.wait_for_alert(proc.pid)
-                window = self.session._wait_until(lambda: window_of(self.xdisplay, proc.pid),
+                window = self.session.wait_until(lambda: window_of(self.xdisplay, proc.pid),
                                                   "the dialog's window")
                 with self.assertRaises(subprocess.TimeoutExpired):
                     proc.wait(STILL_OPEN)
@@ -187,37 +187,52 @@ class DesktopTest(unittest.TestCase):
 
     # At login
 
-    def test_the_autostart_entry_run_by_dex_shows_the_dialog(self):
-        with tempfile.TemporaryDirectory(prefix="autostart-") as folder:
-            folder = Path(folder)
-            config = folder / "config" / "autostart"
-            config.mkdir(parents=True)
-            entry = config / "vevedozaduzud-autostart.desktop"
-            if Options.autostart_entry:
-                entry.write_bytes(Path(Options.autostart_entry).read_bytes())
-            else:
-                entry.write_text("[Desktop Entry]\nType=Application\nName=Vevedozaduzud\n"
-                                 "Exec=vevedozaduzud\n")
-            # The entry names the program by name: the PATH finds this one, with its clock moved
-            # to a notice date (the preload for the program alone, not for dex).
-            bin_folder = folder / "bin"
-            bin_folder.mkdir()
-            offset = int((noon(12, 14) - dt.datetime.now(dt.timezone.utc)).total_seconds())
-            launcher = bin_folder / "vevedozaduzud"
-            launcher.write_text(f"#!/bin/sh\nLD_PRELOAD={Options.faketime} FAKETIME={offset:+d} "
-                                f"TZ={WARSAW} exec {Options.program} \"$@\"\n")
-            launcher.chmod(0o755)
-            env = self.session._env(XDG_CONFIG_HOME=str(folder / "config"),
-                                    XDG_CONFIG_DIRS=str(folder / "none"),
-                                    PATH=f"{bin_folder}:{os.environ['PATH']}")
-            subprocess.run(["dex", "--autostart"], env=env, check=True, timeout=EXIT_LIMIT,
-                           stdout=subprocess.DEVNULL)
-            alert = self.session._wait_until(self.find_autostarted, "the autostarted dialog")
-            pid = alert.get_application().get_process_id()
-            title, texts, buttons = self.read_dialog(alert)
-            self.assertEqual((title, texts), (CAPTION, [GEMINIDS]))
-            buttons[0].queryAction().doAction(0)
-            self.session._wait_until(lambda: not Path(f"/proc/{pid}").exists(), "its end")
+    def test_the_autostart_entry_run_by_dex_shows_the_dialog_unless_the_user_hid_it(self):
+        entry_name = "vevedozaduzud-autostart.desktop"
+        if Options.autostart_entry:
+            entry = Path(Options.autostart_entry).read_text()
+        else:
+            entry = "[Desktop Entry]\nType=Application\nName=Vevedozaduzud\nExec=vevedozaduzud\n"
+        # Installed system-wide (as in /etc/xdg/autostart); a user switches it off with a copy of
+        # the same name in ~/.config/autostart holding Hidden=true.
+        cases = {"installed": None, "hidden by the user": entry.rstrip("\n") + "\nHidden=true\n"}
+        for name, user_copy in cases.items():
+            with self.subTest(name), tempfile.TemporaryDirectory(prefix="autostart-") as folder:
+                folder = Path(folder)
+                for place, text in (("xdg", entry), ("config", user_copy)):
+                    if text is not None:
+                        (folder / place / "autostart").mkdir(parents=True)
+                        (folder / place / "autostart" / entry_name).write_text(text)
+                env = self.autostart_environment(folder)
+                would_run = subprocess.run(["dex", "--autostart", "--dry-run"], env=env, check=True,
+                                           timeout=EXIT_LIMIT, capture_output=True, text=True)
+                subprocess.run(["dex", "--autostart"], env=env, check=True, timeout=EXIT_LIMIT,
+                               stdout=subprocess.DEVNULL)
+                if user_copy is not None:
+                    self.assertNotIn("vevedozaduzud", would_run.stdout)
+                    time.sleep(STILL_OPEN)
+                    self.assertIsNone(self.find_autostarted())
+                    continue
+                alert = self.session.wait_until(self.find_autostarted, "the autostarted dialog")
+                pid = alert.get_application().get_process_id()
+                title, texts, buttons = self.read_dialog(alert)
+                self.assertEqual((title, texts), (CAPTION, [GEMINIDS]))
+                buttons[0].queryAction().doAction(0)
+                self.session.wait_until(lambda: not Path(f"/proc/{pid}").exists(), "its end")
+
+    def autostart_environment(self, folder):
+        """The entry names the program by name: the PATH finds this one, with its clock moved to a
+        notice date (the preload for the program alone, not for dex)."""
+        bin_folder = folder / "bin"
+        bin_folder.mkdir()
+        offset = int((noon(12, 14) - dt.datetime.now(dt.timezone.utc)).total_seconds())
+        launcher = bin_folder / "vevedozaduzud"
+        launcher.write_text(f"#!/bin/sh\nLD_PRELOAD={Options.faketime} FAKETIME={offset:+d} "
+                            f"TZ={WARSAW} exec {Options.program} \"$@\"\n")
+        launcher.chmod(0o755)
+        return self.session.environment(XDG_CONFIG_HOME=str(folder / "config"),
+                                        XDG_CONFIG_DIRS=str(folder / "xdg"),
+                                        PATH=f"{bin_folder}:{os.environ['PATH']}")
 
     def find_autostarted(self):
         for app in self.session.atspi.Registry.getDesktop(0):
@@ -236,7 +251,7 @@ def screenshot(png, month, day):
         try:
             alert = session.wait_for_alert(proc.pid)
             xdisplay = display.Display(session.env["DISPLAY"])
-            window = session._wait_until(lambda: window_of(xdisplay, proc.pid), "its window")
+            window = session.wait_until(lambda: window_of(xdisplay, proc.pid), "its window")
             time.sleep(1)  # drawn
             subprocess.run(["import", "-display", session.env["DISPLAY"], "-window",
                             str(window.id), str(png)], check=True)
