@@ -31,29 +31,31 @@ constexpr std::array<char16_t, 128> UpperHalf = {
 
 constexpr unsigned char AsciiEnd = 0x80;
 
-void AppendUtf8(std::string& out, char16_t code)
+// Writes one code point below U+10000 and returns where the next one goes.
+char* AppendUtf8(char* out, char16_t code)
 {
     if (code < 0x80) {
-        out += static_cast<char>(code);
+        *out++ = static_cast<char>(code);
     } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
+        *out++ = static_cast<char>(0xC0 | (code >> 6));
+        *out++ = static_cast<char>(0x80 | (code & 0x3F));
     } else {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
+        *out++ = static_cast<char>(0xE0 | (code >> 12));
+        *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (code & 0x3F));
     }
+    return out;
 }
 
 }  // namespace
 
-std::string Cp1250ToUtf8(std::string_view text)
+std::size_t Cp1250ToUtf8(std::string_view text, char* out)
 {
-    std::string out;
-    out.reserve(text.size() * 2);
+    char* end = out;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        AppendUtf8(out, byte < AsciiEnd ? char16_t{byte} : UpperHalf[byte - AsciiEnd]);
+        end = AppendUtf8(end, byte < AsciiEnd ? char16_t{byte} : UpperHalf[byte - AsciiEnd]);
     }
-    return out;
+    *end = '\0';
+    return static_cast<std::size_t>(end - out);
 }

@@ -31,8 +31,9 @@ constexpr int SW_SHOWNORMAL = 1;
 // The wall clock in the process's local time zone (TZ honoured).
 void WINAPI GetLocalTime(LPSYSTEMTIME time);
 
-// Shows the caption and the text on standard output, the text turned from Windows-1250
-// into UTF-8, and waits for one line on standard input (or its end). Returns IDOK, or 0
+// Shows the caption and the text, turned from Windows-1250 into UTF-8, in a dialog with one OK
+// button where there is a desktop and GTK, otherwise on standard output, and waits until the
+// dialog is dismissed or one line arrives on standard input (or its end). Returns IDOK, or 0
 // when the text could not be shown.
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT style);
 

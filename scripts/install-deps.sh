@@ -5,30 +5,33 @@
 set -euo pipefail
 
 declare -A sets=(
-    [host]="cmake ninja-build g++ clang clang-format clang-tidy libgtest-dev libgmock-dev libbenchmark-dev faketime tzdata git"
+    [host]="cmake ninja-build g++ clang clang-format clang-tidy libgtest-dev libgmock-dev libbenchmark-dev faketime tzdata git pkg-config libgtk-3-dev"
     [windows]="g++-mingw-w64-i686 binutils-mingw-w64-i686 python3 python3-pefile python3-yaml libxml2-utils nsis strip-nondeterminism"
     [wine]="wine wine32:i386 xvfb xauth x11-utils locales gcc-multilib imagemagick fonts-wine python3-pil"
     # 64-bit Windows, where the installer is tested as most users run it.
     [wine64]="wine64"
-    [desktop]="python3 dpkg-dev strip-nondeterminism lintian desktop-file-utils dex"
     [signing]="osslsigncode openssl softhsm2 libengine-pkcs11-openssl"
+    # The Linux desktop's tests (a display, D-Bus, the accessibility bus, an autostart runner)
+    # and the Debian package's tools.
+    [desktop]="python3 xvfb dbus-daemon at-spi2-core python3-pyatspi python3-xlib dex libgtk-3-0 valgrind dpkg-dev strip-nondeterminism lintian desktop-file-utils"
     [fresh-check]="debootstrap tar"
 )
 
 # What each set's users call, and the package that provides it: checked after installing, so
 # that a missing tool is named here rather than failing later with a vaguer message.
 declare -A tools=(
-    [host]="cmake:cmake ninja:ninja-build g++:g++ clang++:clang clang-format:clang-format clang-tidy:clang-tidy faketime:faketime git:git"
+    [host]="cmake:cmake ninja:ninja-build g++:g++ clang++:clang clang-format:clang-format clang-tidy:clang-tidy faketime:faketime git:git pkg-config:pkg-config"
     [windows]="i686-w64-mingw32-g++:g++-mingw-w64-i686 i686-w64-mingw32-windres:binutils-mingw-w64-i686 /usr/bin/python3:python3 xmllint:libxml2-utils makensis:nsis strip-nondeterminism:strip-nondeterminism"
     [wine]="wine:wine Xvfb:xvfb xauth:xauth xdpyinfo:x11-utils locale-gen:locales import:imagemagick"
     [wine64]="/usr/lib/wine/wine64:wine64 /usr/lib/wine/wineserver64:wine64"
-    [desktop]="/usr/bin/python3:python3 dpkg-shlibdeps:dpkg-dev strip-nondeterminism:strip-nondeterminism lintian:lintian desktop-file-validate:desktop-file-utils dex:dex"
     [signing]="osslsigncode:osslsigncode openssl:openssl softhsm2-util:softhsm2"
+    [desktop]="/usr/bin/python3:python3 Xvfb:xvfb dbus-daemon:dbus-daemon /usr/libexec/at-spi-bus-launcher:at-spi2-core dex:dex valgrind:valgrind dpkg-shlibdeps:dpkg-dev strip-nondeterminism:strip-nondeterminism lintian:lintian desktop-file-validate:desktop-file-utils"
     [fresh-check]="debootstrap:debootstrap tar:tar"
 )
 declare -A modules=(
     [windows]="pefile:python3-pefile yaml:python3-yaml"
     [wine]="PIL:python3-pil"
+    [desktop]="pyatspi:python3-pyatspi Xlib:python3-xlib"
 )
 # Wine takes its ANSI code page from the locale; the tests run under these.
 wine_locales="pl_PL.UTF-8 en_US.UTF-8 ja_JP.UTF-8"

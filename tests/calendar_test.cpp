@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "cp1250.h"
+#include "cp1250_string.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ TEST_P(NoticeDate, GivesItsTextExactly)
     const Expected& e = GetParam();
     const NoticeText text = FindNotice(CalendarDay{e.month, e.day});
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(Cp1250ToUtf8(text), e.utf8);
+    EXPECT_EQ(Utf8(text), e.utf8);
 }
 
 TEST_P(NoticeDate, IsStoredAsWindows1250)

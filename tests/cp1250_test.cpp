@@ -1,5 +1,5 @@
 // The Windows-1250 converter against the system's iconv, byte by byte.
-#include "cp1250.h"
+#include "cp1250_string.h"
 
 #include <gtest/gtest.h>
 
@@ -40,15 +40,15 @@ TEST(Cp1250ToUtf8, AgreesWithIconvOnEveryByte)
         const char c = static_cast<char>(byte);
         const std::string expected = IconvUtf8(static_cast<unsigned char>(byte));
         unassigned += expected == "\xEF\xBF\xBD" ? 1 : 0;
-        EXPECT_EQ(Cp1250ToUtf8(std::string_view(&c, 1)), expected) << "byte " << byte;
+        EXPECT_EQ(Utf8(std::string_view(&c, 1)), expected) << "byte " << byte;
     }
     EXPECT_EQ(unassigned, 5) << "iconv's table differs from the one this test assumes";
 }
 
 TEST(Cp1250ToUtf8, KeepsLineFeedsAndOrder)
 {
-    EXPECT_EQ(Cp1250ToUtf8(".::R\xD3J::.\n\nZ\xB3oty \x9C\x77iat"), ".::RÓJ::.\n\nZłoty świat");
-    EXPECT_EQ(Cp1250ToUtf8(""), "");
+    EXPECT_EQ(Utf8(".::R\xD3J::.\n\nZ\xB3oty \x9C\x77iat"), ".::RÓJ::.\n\nZłoty świat");
+    EXPECT_EQ(Utf8(""), "");
 }
 
 }  // namespace

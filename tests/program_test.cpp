@@ -82,8 +82,10 @@ public:
             "FAKETIME=" + std::string(offset >= 0 ? "+" : "") + std::to_string(offset), "TZ=" + tz};
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string var = *e;
+            // Without a desktop session: the box is the terminal's.
             if (var.rfind("TZ=", 0) != 0 && var.rfind("FAKETIME", 0) != 0 &&
-                var.rfind("LD_PRELOAD=", 0) != 0)
+                var.rfind("LD_PRELOAD=", 0) != 0 && var.rfind("DISPLAY=", 0) != 0 &&
+                var.rfind("WAYLAND_DISPLAY=", 0) != 0)
                 env.push_back(var);
         }
         std::vector<char*> envp;
