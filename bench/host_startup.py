@@ -11,15 +11,15 @@ import argparse
 import datetime as dt
 import os
 import re
-import statistics
 import subprocess
 import sys
+
+from trimmed import TRIM, trimmed_mean
 
 # 1 January has no notice; noon UTC is 1 January in Warsaw too.
 QUIET_INSTANT = dt.datetime(2027, 1, 1, 12, 0, tzinfo=dt.timezone.utc)
 TZ = "Europe/Warsaw"
 RUNS = 600
-TRIM = 0.25  # share of the runs left off at each end before averaging (interquartile mean)
 GOAL_CPU = 1.02
 GOAL_INSTRUCTIONS = 1.05
 PROGRAM, DATE, EMPTY = "vevedozaduzud", "C, reads the local date", "C, main returns 0"
@@ -51,12 +51,6 @@ def instructions(path, env):
     if out.returncode != 0 or not found:
         raise RuntimeError(f"callgrind failed on {path}:\n{out.stderr}")
     return int(found.group(1))
-
-
-def trimmed_mean(values, trim=TRIM):
-    ordered = sorted(values)
-    cut = int(len(ordered) * trim)
-    return statistics.fmean(ordered[cut:len(ordered) - cut])
 
 
 def main():

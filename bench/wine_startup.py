@@ -15,12 +15,12 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "wine"))
+from trimmed import TRIM, trimmed_mean
 from wine_session import WARSAW, Config, WineSession, find_wine  # noqa: E402
 
 # 1 January has no notice.
 QUIET_INSTANT = dt.datetime(2027, 1, 1, 12, 0, tzinfo=dt.timezone.utc)
 RUNS = 200
-TRIM = 0.25  # share of the runs left off at each end before averaging (interquartile mean)
 EXIT_LIMIT = 120
 # Where i386 code runs only under qemu, the emulation's own cost dilutes the ratio.
 GOAL = {False: 1.05, True: 1.02}
@@ -42,12 +42,6 @@ def cpu_time_of_one(session, exe):
     if proc.returncode != 0:
         raise RuntimeError(f"{exe} ended with {proc.returncode}; see {log}")
     return usage.ru_utime + usage.ru_stime
-
-
-def trimmed_mean(values, trim=TRIM):
-    ordered = sorted(values)
-    cut = int(len(ordered) * trim)
-    return statistics.fmean(ordered[cut:len(ordered) - cut])
 
 
 def main():
