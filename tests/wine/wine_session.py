@@ -32,21 +32,18 @@ class Config:
     keep = False
 
 
+def find_loader(name):
+    """A Wine loader (`wine` or `wine64`): the one the environment names in capitals, else
+    Debian's, called directly so that LD_PRELOAD reaches no 64-bit shell script, else PATH's."""
+    if os.environ.get(name.upper()):
+        return os.environ[name.upper()]
+    if os.path.exists(f"/usr/lib/wine/{name}"):
+        return f"/usr/lib/wine/{name}"
+    return shutil.which(name) or name
+
+
 def find_wine():
-    # Debian's 32-bit loader, called directly so that LD_PRELOAD reaches no 64-bit shell script.
-    if os.environ.get("WINE"):
-        return os.environ["WINE"]
-    if os.path.exists("/usr/lib/wine/wine"):
-        return "/usr/lib/wine/wine"
-    return shutil.which("wine") or "wine"
-
-
-def find_wine64():
-    if os.environ.get("WINE64"):
-        return os.environ["WINE64"]
-    if os.path.exists("/usr/lib/wine/wine64"):
-        return "/usr/lib/wine/wine64"
-    return shutil.which("wine64") or "wine64"
+    return find_loader("wine")  # the 32-bit loader
 
 
 def find_wineserver(arch="win32"):
@@ -142,7 +139,7 @@ class WineSession:
         self.display = None
         self.wine = cfg.wine
         # The loader that sets up the prefix and runs its own 64-bit tools (reg.exe's 64-bit view).
-        self.system_wine = find_wine64() if arch == "win64" else cfg.wine
+        self.system_wine = find_loader("wine64") if arch == "win64" else cfg.wine
         self.wineserver = find_wineserver(arch)
         self.emulated = i386_emulated()
         self.preload = []
