@@ -1,7 +1,7 @@
 # Run by cpack after each package: after the last one, writes the release's winget and Scoop
 # manifests into manifests/ beside the packages, from the packages themselves.
-list(GET CPACK_RELEASE_GENERATORS -1 last)
-if(NOT CPACK_GENERATOR STREQUAL last)
+include("${CMAKE_CURRENT_LIST_DIR}/release-packages.cmake")
+if(NOT release_done)
     return()
 endif()
 # Manifests of an earlier build name packages that are being replaced: they go in any case.
@@ -15,26 +15,13 @@ if(url STREQUAL "")
     return()
 endif()
 
-# The release's two packages, named as packaging.cmake and per-generator.cmake name them. This
-# generator's package is still in cpack's staging folder (it is copied out after these scripts),
-# the earlier generators' are already in the package folder.
-set(name "${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME}")
-set(packages)
-foreach(file "${name}.zip" "${name}-setup.exe")
-    set(found "${CPACK_PACKAGE_DIRECTORY}/${file}")
-    foreach(built IN LISTS CPACK_PACKAGE_FILES)
-        get_filename_component(built_name "${built}" NAME)
-        if(built_name STREQUAL file)
-            set(found "${built}")
-        endif()
-    endforeach()
-    if(NOT EXISTS "${found}")
-        message(FATAL_ERROR "No manifests: ${file} is missing (build both packages: cpack without -G)")
-    endif()
-    list(APPEND packages "${found}")
-endforeach()
-list(GET packages 0 zip)
-list(GET packages 1 installer)
+# Both packages of the release, as packaging.cmake and per-generator.cmake name them.
+if(release_missing)
+    list(GET release_missing 0 file)
+    message(FATAL_ERROR "No manifests: ${file} is missing (build both packages: cpack without -G)")
+endif()
+list(GET release_packages 0 zip)
+list(GET release_packages 1 installer)
 
 execute_process(
     COMMAND "${CPACK_RELEASE_PYTHON}" "${CMAKE_CURRENT_LIST_DIR}/release_manifests.py"

@@ -1,0 +1,29 @@
+# Included by the steps that cpack runs after each Windows package and that act once per
+# release: `release_done` is true after the last generator; `release_packages` lists the ZIP and
+# the installer that exist, and `release_missing` the names of those that don't. The current
+# generator's package is still where cpack made it (it is copied beside the others only after
+# these steps); the earlier generators' are already in the package folder.
+list(GET CPACK_RELEASE_GENERATORS -1 last_generator)
+if(CPACK_GENERATOR STREQUAL last_generator)
+    set(release_done TRUE)
+else()
+    set(release_done FALSE)
+endif()
+
+set(release_base "${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME}")
+set(release_packages)
+set(release_missing)
+foreach(file "${release_base}.zip" "${release_base}-setup.exe")
+    set(found "${CPACK_PACKAGE_DIRECTORY}/${file}")
+    foreach(built IN LISTS CPACK_PACKAGE_FILES)
+        get_filename_component(built_name "${built}" NAME)
+        if(built_name STREQUAL file)
+            set(found "${built}")
+        endif()
+    endforeach()
+    if(EXISTS "${found}")
+        list(APPEND release_packages "${found}")
+    else()
+        list(APPEND release_missing "${file}")
+    endif()
+endforeach()
