@@ -7,8 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 checkout=$PWD
 
-# The root, once made, is kept as a tar outside the checkout.
-cache_dir=${FRESH_ROOT_CACHE:-/var/cache/vevedozaduzud-fresh-root}
+# The roots, once made, are kept as tars outside the checkout.
+. scripts/debian-root.sh
 suite=bookworm
 logs=$checkout/build/fresh-machine
 started=$SECONDS
@@ -38,29 +38,8 @@ rm -rf "$logs"
 mkdir -p "$logs"
 scripts/install-deps.sh fresh-check
 
-# The Debian mirror that this machine's own apt sources name for the release.
-mirror=$(apt-get indextargets --format '$(RELEASE) $(REPO_URI)' 'Identifier: Packages' |
-    awk -v suite="$suite" '$1 == suite { print $2; exit }')
-if [ -z "$mirror" ]; then
-    echo "check-fresh-machine: no '$suite' source in this machine's apt sources" >&2
-    exit 1
-fi
-
-tarball=$cache_dir/$suite-minbase.tar
-make_root() {
-    local fresh
-    mkdir -p "$cache_dir"
-    fresh=$(mktemp -d "$cache_dir/root.XXXXXX")
-    debootstrap --variant=minbase "$suite" "$fresh" "$mirror" &&
-        tar -C "$fresh" -cpf "$tarball.part" . &&
-        mv "$tarball.part" "$tarball"
-    local status=$?
-    rm -rf "$fresh"
-    return $status
-}
-if [ ! -s "$tarball" ]; then
-    step debootstrap "minimal $suite root from $mirror (cached)" make_root
-fi
+step debootstrap "minimal $suite root (made once, then cached)" cached_root_tar "$suite"
+tarball=$(cached_root_tar "$suite")
 
 work=$(mktemp -d /var/tmp/vevedozaduzud-fresh.XXXXXX)
 root=$work/root
@@ -68,43 +47,22 @@ root=$work/root
 bare=$work/bare
 mkdir -p "$root" "$bare"
 
-# Ends the processes left running inside the root (a Wine server, say), then removes it. The
+# Ends the processes left running inside the roots (a Wine server, say), then removes them. The
 # mounts live in a private mount namespace and go with its last process.
 cleanup() {
-    local pid
-    for pid in /proc/[0-9]*; do
-        case "$(readlink "$pid/root" 2>/dev/null)" in
-        "$root" | "$bare") kill -KILL "${pid#/proc/}" 2>/dev/null ;;
-        esac
-    done
-    sleep 1
+    remove_root "$root"
+    remove_root "$bare"
     rm -rf --one-file-system "$work" 2>/dev/null || true
 }
 trap cleanup EXIT
 
-step unpack "unpack the root" tar -C "$root" -xpf "$tarball"
-cp /etc/resolv.conf "$root/etc/resolv.conf"
+step unpack "unpack the root" unpack_root "$tarball" "$root"
 # A copy of the checkout as it stands, without its builds.
 step copy "copy the checkout" \
     tar -C "$checkout" --exclude=./build --exclude='./build-*' -cf "$work/checkout.tar" .
 mkdir -p "$root/root/vevedozaduzud"
 tar -C "$root/root/vevedozaduzud" -xf "$work/checkout.tar"
 
-# Runs one command line in the root $1, as root, with a new login's bare environment.
-in_chroot() {
-    unshare --mount --propagation private bash -euc '
-        root=$1
-        shift
-        mount --bind /proc "$root/proc"
-        mount --bind /sys "$root/sys"
-        mount --bind /dev "$root/dev"
-        mount --bind /dev/pts "$root/dev/pts"
-        mount -t tmpfs tmpfs "$root/dev/shm"
-        mount -t tmpfs tmpfs "$root/tmp"
-        exec chroot "$root" env -i HOME=/root TERM=dumb \
-            PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-            bash -c "{ cd /root/vevedozaduzud 2>/dev/null || cd /root; } && $*" </dev/null' in_root "$@"
-}
 in_root() { in_chroot "$root" "$@"; }
 
 step run-today "scripts/run-today.sh" in_root scripts/run-today.sh
@@ -114,8 +72,7 @@ step test-all "scripts/test-all.sh" in_root scripts/test-all.sh
 # The Debian package, as a user of a bare Debian 12 installs it: apt brings what it depends on
 # and recommends; the program runs, its entries are in place, and purging removes them.
 step package "cmake --workflow --preset linux-release" in_root cmake --workflow --preset linux-release
-step unpack-bare "unpack a second, bare root" tar -C "$bare" -xpf "$tarball"
-cp /etc/resolv.conf "$bare/etc/resolv.conf"
+step unpack-bare "unpack a second, bare root" unpack_root "$tarball" "$bare"
 cp "$root"/root/vevedozaduzud/build/linux-release/vevedozaduzud_*.deb "$bare/root/"
 step install-package "apt install the package on a bare root" in_chroot "$bare" '
     cd /root && apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y ./vevedozaduzud_*.deb &&

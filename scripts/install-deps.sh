@@ -75,8 +75,8 @@ if [ ${#missing[@]} -gt 0 ]; then
         quietly as_root dpkg --add-architecture i386
     fi
     say "installing ${#missing[@]} packages: ${missing[*]}"
-    quietly as_root apt-get update
-    quietly as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+    quietly as_root apt-get -o DPkg::Lock::Timeout=900 update
+    quietly as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends "${missing[@]}"
 fi
 
 absent=()
@@ -121,8 +121,8 @@ if wants wine && [ ! -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
     if ! "$probe/p" 2>/dev/null; then
         say "this kernel runs no i386 code: registering qemu's user emulation for it"
         if ! dpkg-query -W -f='${Status}' qemu-user-static 2>/dev/null | grep -q 'install ok installed'; then
-            quietly as_root apt-get update
-            quietly as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends qemu-user-static
+            quietly as_root apt-get -o DPkg::Lock::Timeout=900 update
+            quietly as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends qemu-user-static
         fi
         [ -e /proc/sys/fs/binfmt_misc/register ] || as_root mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
         if [ ! -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then

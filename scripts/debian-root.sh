@@ -1,0 +1,76 @@
+# Minimal Debian roots for tests and checks: made once with debootstrap, kept as a tar, entered
+# in a private mount namespace. Sourced by bash scripts; needs root.
+#   cached_root_tar SUITE [ARCH]   prints the tar's path, making it first if it is missing
+#   unpack_root TAR DIR            a fresh root from the tar, with the machine's resolver
+#   in_chroot DIR COMMAND-LINE     runs the line in the root as root, with a login's bare
+#                                  environment; ROOT_BINDS="dir ..." binds host folders at the
+#                                  same path inside
+#   remove_root DIR                ends the processes left in the root, then removes it
+
+root_cache=${VEVEDOZADUZUD_ROOT_CACHE:-/var/cache/vevedozaduzud-roots}
+
+# The Debian mirror that this machine's own apt sources name (the same mirror serves every suite).
+debian_mirror() {
+    apt-get indextargets --format '$(REPO_URI)' 'Identifier: Packages' |
+        grep -m1 -E '/debian/?$' || { echo "debian-root: no Debian mirror in this machine's apt sources" >&2; return 1; }
+}
+
+cached_root_tar() {
+    local suite=$1 arch=${2:-$(dpkg --print-architecture)}
+    local tarball=$root_cache/$suite-$arch-minbase.tar mirror fresh status=0
+    mkdir -p "$root_cache"
+    # One maker at a time: tests that run in parallel may ask for the same root.
+    exec {lock}>"$tarball.lock"
+    flock "$lock"
+    if [ ! -s "$tarball" ]; then
+        mirror=$(debian_mirror) || { exec {lock}>&-; return 1; }
+        fresh=$(mktemp -d "$root_cache/root.XXXXXX")
+        echo "debian-root: debootstrap $suite ($arch) from $mirror" >&2
+        if debootstrap --variant=minbase --arch="$arch" "$suite" "$fresh" "$mirror" >"$fresh.log" 2>&1 &&
+            tar -C "$fresh" -cpf "$tarball.part" . && mv "$tarball.part" "$tarball"; then
+            rm -f "$fresh.log"
+        else
+            status=1
+            tail -n 20 "$fresh.log" >&2
+            echo "debian-root: debootstrap failed; its log: $fresh.log" >&2
+        fi
+        rm -rf --one-file-system "$fresh"
+    fi
+    exec {lock}>&-
+    [ $status -eq 0 ] && echo "$tarball"
+}
+
+unpack_root() {
+    mkdir -p "$2"
+    tar -C "$2" -xpf "$1"
+    cp /etc/resolv.conf "$2/etc/resolv.conf"
+}
+
+in_chroot() {
+    unshare --mount --propagation private bash -euc '
+        root=$1
+        shift
+        mount --bind /proc "$root/proc"
+        mount --bind /sys "$root/sys"
+        mount --bind /dev "$root/dev"
+        mount --bind /dev/pts "$root/dev/pts"
+        mount -t tmpfs tmpfs "$root/dev/shm"
+        mount -t tmpfs tmpfs "$root/tmp"
+        for dir in ${ROOT_BINDS:-}; do
+            mkdir -p "$root$dir"
+            mount --bind "$dir" "$root$dir"
+        done
+        exec chroot "$root" env -i HOME=/root TERM=dumb \
+            PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+            bash -c "{ cd /root/vevedozaduzud 2>/dev/null || cd /root; } && $*" </dev/null' in_root "$@"
+}
+
+remove_root() {
+    local pid dir
+    dir=$(readlink -f "$1")
+    for pid in /proc/[0-9]*; do
+        [ "$(readlink "$pid/root" 2>/dev/null)" = "$dir" ] && kill -KILL "${pid#/proc/}" 2>/dev/null
+    done
+    sleep 1
+    rm -rf --one-file-system "$dir" 2>/dev/null || true
+}
