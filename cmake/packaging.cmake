@@ -44,15 +44,21 @@ set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/reproducible.cmake
                              "${PROJECT_SOURCE_DIR}/packaging/checksums.cmake")
 
 # winget and Scoop manifests of the release, written once both packages exist, when the address
-# the release's files will be published under is known (the environment's, if set, wins).
+# the release's files will be published under and the project's home page are known. Each is a
+# cache variable or the environment variable of the same name; the environment's, if set, wins
+# (here and again when cpack runs, in packaging/manifests.cmake).
 set(VEVEDOZADUZUD_RELEASE_URL "" CACHE STRING
     "https address under which the release's files are published; empty: no manifests")
-set(VEVEDOZADUZUD_HOMEPAGE_URL "" CACHE STRING "The project's home page, for the manifests")
+set(VEVEDOZADUZUD_HOMEPAGE_URL "" CACHE STRING
+    "https address of the project's home page; required for the manifests")
 set(CPACK_RELEASE_URL "${VEVEDOZADUZUD_RELEASE_URL}")
 if(NOT "$ENV{VEVEDOZADUZUD_RELEASE_URL}" STREQUAL "")
     set(CPACK_RELEASE_URL "$ENV{VEVEDOZADUZUD_RELEASE_URL}")
 endif()
 set(CPACK_RELEASE_HOMEPAGE "${VEVEDOZADUZUD_HOMEPAGE_URL}")
+if(NOT "$ENV{VEVEDOZADUZUD_HOMEPAGE_URL}" STREQUAL "")
+    set(CPACK_RELEASE_HOMEPAGE "$ENV{VEVEDOZADUZUD_HOMEPAGE_URL}")
+endif()
 set(CPACK_RELEASE_IDENTIFIER Vevedozaduzud.Vevedozaduzud)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Shows the day's notice of space-flight anniversaries and meteor showers in a small window")

@@ -6,12 +6,23 @@ if(NOT release_done)
 endif()
 # Manifests of an earlier build name packages that are being replaced: they go in any case.
 file(REMOVE_RECURSE "${CPACK_PACKAGE_DIRECTORY}/manifests")
+# The release's address and the home page: the environment's when set, else the configured ones.
 set(url "${CPACK_RELEASE_URL}")
 if(NOT "$ENV{VEVEDOZADUZUD_RELEASE_URL}" STREQUAL "")
     set(url "$ENV{VEVEDOZADUZUD_RELEASE_URL}")
 endif()
+set(homepage "${CPACK_RELEASE_HOMEPAGE}")
+if(NOT "$ENV{VEVEDOZADUZUD_HOMEPAGE_URL}" STREQUAL "")
+    set(homepage "$ENV{VEVEDOZADUZUD_HOMEPAGE_URL}")
+endif()
 if(url STREQUAL "")
     message(STATUS "No winget or Scoop manifests: VEVEDOZADUZUD_RELEASE_URL is not set")
+    return()
+endif()
+# Both package managers want a page that names the project and where its downloads are.
+if(homepage STREQUAL "")
+    message(STATUS "No winget or Scoop manifests: VEVEDOZADUZUD_HOMEPAGE_URL is not set "
+                   "(the project's home page, https, which both manifests require)")
     return()
 endif()
 
@@ -31,7 +42,7 @@ execute_process(
             --identifier "${CPACK_RELEASE_IDENTIFIER}" --package-name "${CPACK_PACKAGE_NAME}"
             --program "${CPACK_PACKAGE_NAME}.exe" --product-code "${CPACK_PACKAGE_INSTALL_REGISTRY_KEY}"
             --summary-en "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}" --summary-pl "${CPACK_RELEASE_SUMMARY_PL}"
-            --homepage "${CPACK_RELEASE_HOMEPAGE}" --out "${CPACK_PACKAGE_DIRECTORY}/manifests"
+            --homepage "${homepage}" --out "${CPACK_PACKAGE_DIRECTORY}/manifests"
     RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "Writing the manifests failed (${status})")

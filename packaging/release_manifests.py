@@ -102,10 +102,14 @@ def zip_folder(path):
     return tops.pop()
 
 
+def https_address(what, address):
+    if not re.match(r"^https://[^/\s]+[^\s]*$", address):
+        raise SystemExit(f"{what} must be https: {address!r}")
+    return address
+
+
 def download_address(release_url, package):
-    if not re.match(r"^https://[^/\s]+", release_url):
-        raise SystemExit(f"the release address must be https: {release_url!r}")
-    return release_url.rstrip("/") + "/" + Path(package).name
+    return https_address("the release address", release_url).rstrip("/") + "/" + Path(package).name
 
 
 def update_addresses(release_url, version, package):
@@ -219,8 +223,9 @@ def main():
                    "--installer-texts", "--identifier", "--package-name", "--program",
                    "--product-code", "--summary-en", "--summary-pl", "--out"):
         parser.add_argument(option, required=True)
-    parser.add_argument("--homepage", default="")
+    parser.add_argument("--homepage", required=True, help="the project's home page (https)")
     o = parser.parse_args()
+    https_address("the home page", o.homepage)
     notes, date = release_notes(o.changelog, o.version)
 
     # Everything is worked out before anything is written: a fault leaves no manifests.

@@ -131,6 +131,7 @@ set(release ${CMAKE_CURRENT_BINARY_DIR}/release)
 add_test(NAME packages.release
          COMMAND ${CMAKE_COMMAND} -E env
                  VEVEDOZADUZUD_RELEASE_URL=https://downloads.example.org/vevedozaduzud/${PROJECT_VERSION}
+                 VEVEDOZADUZUD_HOMEPAGE_URL=https://www.example.org/vevedozaduzud/
                  ${CMAKE_CPACK_COMMAND} --config ${PROJECT_BINARY_DIR}/CPackConfig.cmake -B ${release})
 set_tests_properties(packages.release PROPERTIES FIXTURES_SETUP release)
 set(manifests_test ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/packages/manifests.py

@@ -278,21 +278,35 @@ class Changelog(unittest.TestCase):
 
 
 class WithoutAddress(unittest.TestCase):
-    """cpack with no release address, or an unsafe one: no manifests, not even an earlier
-    build's."""
+    """cpack without a release address or home page, or with an unsafe one: no manifests, not
+    even an earlier build's, and one line that says why."""
 
-    CASES = [("", 0, "No winget or Scoop manifests: VEVEDOZADUZUD_RELEASE_URL is not set"),
-             ("http://downloads.example.org/vevedozaduzud", 1, "the release address must be https")]
+    HOME = "https://www.example.org/vevedozaduzud/"
+    RELEASE = "https://downloads.example.org/vevedozaduzud/1.0.0"
+    # (release address, home page, home page from the environment over a good configured one,
+    #  exit status, message)
+    CASES = [("", HOME, False, 0, "No winget or Scoop manifests: VEVEDOZADUZUD_RELEASE_URL is not set"),
+             (RELEASE, "", False, 0, "No winget or Scoop manifests: VEVEDOZADUZUD_HOMEPAGE_URL is not set"),
+             ("http://downloads.example.org/vevedozaduzud", HOME, False, 1, "the release address must be https"),
+             (RELEASE, "http://www.example.org/", False, 1, "the home page must be https"),
+             (RELEASE, "http://www.example.org/", True, 1, "the home page must be https")]
 
     def test_no_manifests(self):
-        env = {k: v for k, v in os.environ.items() if k != "VEVEDOZADUZUD_RELEASE_URL"}
-        for address, status, says in self.CASES:
-            with self.subTest(address=address), tempfile.TemporaryDirectory() as folder:
+        base = {k: v for k, v in os.environ.items()
+                if k not in ("VEVEDOZADUZUD_RELEASE_URL", "VEVEDOZADUZUD_HOMEPAGE_URL")}
+        for address, homepage, from_environment, status, says in self.CASES:
+            with self.subTest(address=address, homepage=homepage, environment=from_environment), \
+                    tempfile.TemporaryDirectory() as folder:
                 stale = Path(folder) / "manifests" / "scoop" / "vevedozaduzud.json"
                 stale.parent.mkdir(parents=True)
                 stale.write_text("{}")  # an earlier build's, naming packages being replaced
-                run = subprocess.run([Options.cpack, "--config", Options.config, "-B", folder,
-                                      "-D", f"CPACK_RELEASE_URL={address}"],
+                env, defines = dict(base), ["-D", f"CPACK_RELEASE_URL={address}"]
+                if from_environment:
+                    env["VEVEDOZADUZUD_HOMEPAGE_URL"] = homepage
+                    defines += ["-D", "CPACK_RELEASE_HOMEPAGE=https://configured.example.org/"]
+                else:
+                    defines += ["-D", f"CPACK_RELEASE_HOMEPAGE={homepage}"]
+                run = subprocess.run([Options.cpack, "--config", Options.config, "-B", folder, *defines],
                                      env=env, capture_output=True, text=True)
                 output = run.stdout + run.stderr
                 self.assertEqual(min(run.returncode, 1), status, output)
