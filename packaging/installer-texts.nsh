@@ -13,6 +13,8 @@ LangString ModeAllUsers ${LANG_ENGLISH} "For all users of this computer (needs a
 LangString ModeAllUsers ${LANG_POLISH} "Dla wszystkich użytkowników tego komputera (wymaga uprawnień administratora)"
 LangString NeedsAdmin ${LANG_ENGLISH} "Installing or removing $(^NameDA) for all users needs administrator rights, which this account does not have now. Nothing has been changed.$\r$\n$\r$\nInstall it only for yourself, or start the program again with $\"Run as administrator$\"."
 LangString NeedsAdmin ${LANG_POLISH} "Instalacja lub usunięcie $(^NameDA) dla wszystkich użytkowników wymaga uprawnień administratora, których to konto teraz nie ma. Nic nie zostało zmienione.$\r$\n$\r$\nZainstaluj program tylko dla siebie albo uruchom go ponownie poleceniem $\"Uruchom jako administrator$\"."
+LangString ElevationDeclined ${LANG_ENGLISH} "Installing or removing $(^NameDA) for all users needs administrator rights, and the request for them was declined. Nothing has been changed."
+LangString ElevationDeclined ${LANG_POLISH} "Instalacja lub usunięcie $(^NameDA) dla wszystkich użytkowników wymaga uprawnień administratora, a prośba o nie została odrzucona. Nic nie zostało zmienione."
 LangString ProgramOpen ${LANG_ENGLISH} "A notice of $(^NameDA) is open, so the program cannot be replaced or removed now.$\r$\n$\r$\nClose the notice with its OK button, then click Retry. Cancel stops here and changes nothing."
 LangString ProgramOpen ${LANG_POLISH} "Komunikat programu $(^NameDA) jest otwarty, więc nie można teraz zastąpić ani usunąć programu.$\r$\n$\r$\nZamknij komunikat przyciskiem OK, a potem spróbuj ponownie. Anuluj kończy tutaj, niczego nie zmieniając."
 

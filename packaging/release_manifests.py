@@ -19,13 +19,29 @@ SCHEMA = "https://aka.ms/winget-manifest.{}." + WINGET_MANIFEST_VERSION + ".sche
 DEFAULT_LOCALE = "en-US"
 # The installer's languages, by the winget locale whose users see them.
 NSIS_LANGUAGES = {"en-US": "LANG_ENGLISH", "pl-PL": "LANG_POLISH"}
-LICENSE = "Freeware"  # the project states no licence of its own
-# Installer switches: the scopes the installer knows, and how it takes a folder (last, unquoted).
-SCOPES = (("user", "/CurrentUser"), ("machine", "/AllUsers"))
+# The project states no licence of its own: winget's word for that is Proprietary; Scoop's
+# Freeware ("free to use") is what its own definitions offer for it.
+WINGET_LICENSE = "Proprietary"
+SCOOP_LICENSE = "Freeware"
+# The installer's scopes: the switch that chooses each, and the rights it needs. Per user it
+# runs with the rights of whoever starts it; for all users it asks for elevation itself (runas)
+# when not yet elevated.
+SCOPES = (("user", "/CurrentUser", None), ("machine", "/AllUsers", "elevatesSelf"))
+# NSIS: /S is silent; it has no mode that shows progress without asking, so winget's
+# silentWithProgress runs /S too. A folder is taken by /D=, last and unquoted.
+INSTALL_MODES = ["interactive", "silent", "silentWithProgress"]
+SILENT = "/S"
 INSTALL_LOCATION = "/D=<INSTALLPATH>"
 # Windows' ERROR_SHARING_VIOLATION: the installer's answer when the program is still running.
 PACKAGE_IN_USE = 32
-VERSION_PATTERN = r"([\d.]+)"  # a version as Scoop's checkver captures it
+# Scoop's update check reads the newest version's number from a file at a fixed address: no
+# listing of a web server sorts 1.10.0 after 1.9.9. The file holds the number and a line feed.
+LATEST_FILE = "latest.txt"
+LATEST_PATTERN = r"^(\d+(?:\.\d+)*)\s*$"
+# The Polish part of a changelog entry, and the categories of Keep a Changelog in Polish.
+POLISH_HEADING = "### Po polsku"
+POLISH_CATEGORIES = {"Added": "Dodano", "Changed": "Zmieniono", "Deprecated": "Wycofywane",
+                     "Removed": "Usunięto", "Fixed": "Poprawiono", "Security": "Bezpieczeństwo"}
 
 
 def sha256(path):
@@ -45,8 +61,16 @@ def changelog_entries(text):
     return entries
 
 
+def notes_by_locale(notes):
+    """{locale: notes} of one entry: the English part, and the Polish one after POLISH_HEADING,
+    whose "####" categories become "###" like the English ones."""
+    english, marker, polish = notes.partition(POLISH_HEADING + "\n")
+    polish = re.sub(r"^####(?= )", "###", polish, flags=re.MULTILINE)
+    return {"en-US": english.strip(), "pl-PL": polish.strip() if marker else ""}
+
+
 def release_notes(changelog, version):
-    """The notes of `version`, which must be the changelog's latest release; and its date."""
+    """{locale: notes} of `version`, which must be the changelog's latest release; and its date."""
     entries = changelog_entries(Path(changelog).read_text(encoding="utf-8"))
     if not entries:
         raise SystemExit(f"{changelog}: no released version")
@@ -55,7 +79,12 @@ def release_notes(changelog, version):
         raise SystemExit(f"{changelog}: the latest entry is {latest}, the build's version {version}")
     if not date or not notes:
         raise SystemExit(f"{changelog}: the entry of {version} has no date or no notes")
-    return unwrapped(notes), date
+    by_locale = notes_by_locale(notes)
+    for language in NSIS_LANGUAGES:
+        if not by_locale.get(language):
+            raise SystemExit(f"{changelog}: the entry of {version} has no notes for {language}"
+                             f" (the Polish ones follow a line {POLISH_HEADING!r})")
+    return {language: unwrapped(text) for language, text in by_locale.items()}, date
 
 
 def unwrapped(markdown):
@@ -112,20 +141,17 @@ def download_address(release_url, package):
     return https_address("the release address", release_url).rstrip("/") + "/" + Path(package).name
 
 
-def update_addresses(release_url, version, package):
+def update_addresses(release_url, version):
     """Scoop's view of later versions, on the pattern of this release's address: where a folder
-    of the address names the version, other versions sit in sibling folders, found in their
-    parent's listing; otherwise all versions' files share one folder, found in its listing.
-    Returns (folder of any version, listing to read, pattern of a version in that listing)."""
-    number = version.replace(".", r"\.")
+    of the address names the version, other versions sit in sibling folders and the newest
+    version's number in LATEST_FILE beside them; otherwise all versions' files share one folder,
+    LATEST_FILE with them. Returns (folder of any version, address of LATEST_FILE)."""
     parts = release_url.rstrip("/").split("/")
     for index in range(3, len(parts)):
         if parts[index] in (version, "v" + version):
             pattern = "/".join(parts[:index] + [parts[index].replace(version, "$version")] + parts[index + 1:])
-            found = parts[index].replace(version, VERSION_PATTERN) + "/"
-            return pattern, "/".join(parts[:index]) + "/", found
-    found = Path(package).name.replace(".", r"\.").replace(number, VERSION_PATTERN)
-    return "/".join(parts), "/".join(parts) + "/", found
+            return pattern, "/".join(parts[:index] + [LATEST_FILE])
+    return "/".join(parts), "/".join(parts + [LATEST_FILE])
 
 
 def winget_manifests(o, notes, date):
@@ -134,26 +160,28 @@ def winget_manifests(o, notes, date):
     identity = {"PackageIdentifier": o.identifier, "PackageVersion": o.version}
     entries = []
     for language in NSIS_LANGUAGES:
+        # The entry's DisplayVersion is the package's version, which winget knows already:
+        # winget-pkgs asks to leave it out then.
         entry = {"DisplayName": entry_text(texts, "DisplayName", language),
                  "Publisher": entry_text(texts, "Publisher", language),
-                 "DisplayVersion": o.version,
                  "ProductCode": o.product_code}
         if entry not in entries:
             entries.append(entry)
     installer_url = download_address(o.release_url, o.installer)
     installer_hash = sha256(o.installer).upper()
     installers = []
-    for scope, switch in SCOPES:
+    for scope, switch, elevation in SCOPES:
         installer = {"Architecture": "x86", "Scope": scope,
                      "InstallerUrl": installer_url, "InstallerSha256": installer_hash,
                      "InstallerSwitches": {"Custom": switch}}
-        if scope == "machine":
-            installer["ElevationRequirement"] = "elevationRequired"
+        if elevation:
+            installer["ElevationRequirement"] = elevation
         installers.append(installer)
     installer = {**identity,
                  "InstallerType": "nullsoft",
-                 "InstallModes": ["interactive", "silent"],
-                 "InstallerSwitches": {"InstallLocation": INSTALL_LOCATION},
+                 "InstallModes": INSTALL_MODES,
+                 "InstallerSwitches": {"Silent": SILENT, "SilentWithProgress": SILENT,
+                                       "InstallLocation": INSTALL_LOCATION},
                  "ExpectedReturnCodes": [{"InstallerReturnCode": PACKAGE_IN_USE,
                                           "ReturnResponse": "packageInUse"}],
                  "UpgradeBehavior": "install",
@@ -163,13 +191,13 @@ def winget_manifests(o, notes, date):
                  "Installers": installers}
 
     def locale(language, kind, summary):
-        content = {**identity, "PackageLocale": language,
-                   "Publisher": entry_text(texts, "Publisher", language),
-                   "PackageName": o.package_name}
-        if o.homepage:
-            content["PackageUrl"] = o.homepage
-        content.update({"License": LICENSE, "ShortDescription": summary, "ReleaseNotes": notes})
-        return kind, content
+        return kind, {**identity, "PackageLocale": language,
+                      "Publisher": entry_text(texts, "Publisher", language),
+                      "PublisherUrl": o.homepage,
+                      "PackageName": o.package_name,
+                      "PackageUrl": o.homepage,
+                      "License": WINGET_LICENSE, "ShortDescription": summary,
+                      "ReleaseNotes": notes[language]}
 
     base = o.identifier
     return {
@@ -185,17 +213,15 @@ def scoop_manifest(o):
     name = Path(o.zip).name
     if o.version not in name or o.version not in folder:
         raise SystemExit(f"{name}: the version {o.version} is not in its name and folder")
-    pattern, listing, found = update_addresses(o.release_url, o.version, o.zip)
-    manifest = {"version": o.version, "description": o.summary_en}
-    if o.homepage:
-        manifest["homepage"] = o.homepage
+    pattern, latest = update_addresses(o.release_url, o.version)
+    manifest = {"version": o.version, "description": o.summary_en, "homepage": o.homepage}
     manifest.update({
-        "license": LICENSE,
+        "license": SCOOP_LICENSE,
         "url": download_address(o.release_url, o.zip),
         "hash": sha256(o.zip),
         "extract_dir": folder,
         "shortcuts": [[o.program, o.package_name]],
-        "checkver": {"url": listing, "regex": found},
+        "checkver": {"url": latest, "regex": LATEST_PATTERN},
         "autoupdate": {"url": f"{pattern}/{name.replace(o.version, '$version')}",
                        "extract_dir": folder.replace(o.version, "$version"),
                        "hash": {"url": "$baseurl/SHA256SUMS"}},
@@ -231,7 +257,9 @@ def main():
     # Everything is worked out before anything is written: a fault leaves no manifests.
     winget_files = winget_manifests(o, notes, date)
     scoop = scoop_manifest(o)
+    latest = scoop["checkver"]["url"]
     out = Path(o.out)
+    (out / LATEST_FILE).unlink(missing_ok=True)
     for folder in ("winget", "scoop"):  # an earlier release's files must not stay beside these
         shutil.rmtree(out / folder, ignore_errors=True)
         (out / folder).mkdir(parents=True)
@@ -239,7 +267,10 @@ def main():
         write_yaml(out / "winget" / name, kind, content)
     (out / "scoop" / f"{o.package_name.lower()}.json").write_text(
         json.dumps(scoop, indent=4, ensure_ascii=False) + "\n", encoding="utf-8")
+    (out / LATEST_FILE).write_text(o.version + "\n", encoding="utf-8")
     print(f"manifests of {o.version} for {o.release_url} in {out}")
+    print(f"Scoop finds new versions in {latest}: upload {out / LATEST_FILE} there after the"
+          " packages, unless a higher version is already published")
     return 0
 
 

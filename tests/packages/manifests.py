@@ -1,7 +1,9 @@
 #!/usr/bin/python3
-"""The release's winget and Scoop manifests: they parse, keep the formats' published rules, and
-name the very files built (hashes and addresses); the changelog's latest entry is the build's
-version; without a release address the build writes no manifests."""
+"""The release's winget and Scoop manifests: they parse, keep the formats' published rules and
+the package repositories' review rules, name the very files built (hashes and addresses), declare
+the rights the installer asks for, and let Scoop find the newest version on any server; the
+changelog's latest entry is the build's version, in English and Polish; without a release
+address or home page the build writes no manifests."""
 
 import argparse
 import hashlib
@@ -11,14 +13,18 @@ import re
 import subprocess
 import sys
 import tempfile
+import types
 import unittest
+import xml.etree.ElementTree as ElementTree
 import zipfile
 from pathlib import Path
 
+import pefile
 import yaml
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "packaging"))
-from release_manifests import changelog_entries  # noqa: E402
+PACKAGING = Path(__file__).resolve().parents[2] / "packaging"
+sys.path.insert(0, str(PACKAGING))
+from release_manifests import POLISH_CATEGORIES, changelog_entries, notes_by_locale, scoop_manifest  # noqa: E402
 
 
 class Options:
@@ -88,6 +94,13 @@ WINGET_RULES = [
     ("defaultLocale", "License", "length", (3, 512)),
     ("defaultLocale", "ShortDescription", "length", (3, 256)),
     ("defaultLocale", "PackageUrl", "pattern", HTTPS),
+    ("defaultLocale", "PackageUrl", "length", (10, 2000)),
+    ("defaultLocale", "PublisherUrl", "pattern", HTTPS),
+    ("defaultLocale", "PublisherUrl", "length", (10, 2000)),
+    ("locale", "PackageUrl", "pattern", HTTPS),
+    ("locale", "PublisherUrl", "pattern", HTTPS),
+    ("installer", "InstallerSwitches.Silent", "length", (1, 512)),
+    ("installer", "InstallerSwitches.SilentWithProgress", "length", (1, 512)),
     ("*", "ReleaseNotes", "length", (1, 10000)),
     ("locale", "Publisher", "length", (2, 256)),
     ("locale", "PackageName", "length", (2, 256)),
@@ -95,9 +108,23 @@ WINGET_RULES = [
     ("locale", "ShortDescription", "length", (3, 256)),
 ]
 
-# Scoop: the fields it requires and the forms it reads.
+# What winget-pkgs' documentation and review ask beyond the schema: every install mode the
+# community repository expects, no AppsAndFeaturesEntries value that repeats what winget already
+# knows, the licence word for a package that states none, and a publisher's site to find the
+# installer on.
+WINGET_REVIEW_RULES = [
+    ("installer", "InstallModes", "includes", {"interactive", "silent", "silentWithProgress"}),
+    ("installer", "AppsAndFeaturesEntries[].DisplayVersion", "differs from", "PackageVersion"),
+    ("defaultLocale", "License", "equals", "Proprietary"),
+    ("locale", "License", "equals", "Proprietary"),
+    ("defaultLocale", "PackageUrl", "required", None),
+    ("defaultLocale", "PublisherUrl", "required", None),
+]
+
+# Scoop: the fields its schema requires and the forms it reads.
 SCOOP_RULES = [
     ("version", "required", None),
+    ("homepage", "required", None),
     ("url", "required", None),
     ("hash", "required", None),
     ("version", "pattern", r"[\w.\-+]+"),
@@ -106,7 +133,15 @@ SCOOP_RULES = [
     ("homepage", "pattern", HTTPS),
     ("license", "length", (1, 512)),
     ("shortcuts[]", "length", (2, 4)),  # [program, shortcut name, arguments?, icon?]
+    ("license", "equals", "Freeware"),  # "free to use", in Scoop's own words for a stated-nothing licence
 ]
+
+# The rights each scope's installer may ask for when it starts (requestedExecutionLevel of its
+# application manifest), by the ElevationRequirement the winget manifest declares: none, or
+# elevationProhibited, promises that it never asks; elevatesSelf and elevationRequired allow any.
+LEVELS_ALLOWED = {None: {"asInvoker"}, "elevationProhibited": {"asInvoker"},
+                  "elevatesSelf": {"asInvoker", "highestAvailable", "requireAdministrator"},
+                  "elevationRequired": {"asInvoker", "highestAvailable", "requireAdministrator"}}
 
 
 def values(document, path):
@@ -128,8 +163,15 @@ def broken(document, path, rule, argument):
     found = values(document, path)
     if rule == "required":
         return [] if found else [f"{path} is missing"]
+    if rule == "includes":
+        missing = argument - {v for value in found for v in value}
+        return [f"{path} lacks {sorted(missing)}"] if missing else []
     faults = []
     for value in found:
+        if rule == "differs from" and value == document.get(argument):
+            faults.append(f"{path} {value!r} repeats {argument}")
+        elif rule == "equals" and value != argument:
+            faults.append(f"{path} {value!r} is not {argument!r}")
         if rule == "pattern" and not (isinstance(value, str) and re.fullmatch(argument, value)):
             faults.append(f"{path} {value!r} does not match {argument}")
         elif rule == "enum" and value not in argument:
@@ -151,6 +193,102 @@ def file_faults(folder, address, digest):
     if digest.lower().removeprefix("sha256:") != actual:
         return [f"{name}: the manifest says {digest}, the file's hash is {actual}"]
     return []
+
+
+def requested_level(path):
+    """requestedExecutionLevel in the application manifest of a Windows program, or None."""
+    image = pefile.PE(str(path), fast_load=True)
+    image.parse_data_directories([pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_RESOURCE"]])
+    for kind in getattr(image, "DIRECTORY_ENTRY_RESOURCE", None).entries:
+        if kind.id != pefile.RESOURCE_TYPE["RT_MANIFEST"]:
+            continue
+        for name in kind.directory.entries:
+            for language in name.directory.entries:
+                data = image.get_data(language.data.struct.OffsetToData, language.data.struct.Size)
+                for element in ElementTree.fromstring(data).iter():
+                    if element.tag.endswith("}requestedExecutionLevel"):
+                        return element.get("level")
+    return None
+
+
+def elevation_faults(installers, level):
+    """Where an installer entry declares less than the installer, whose manifest requests `level`,
+    asks for when it starts."""
+    return [f"{i['Scope']} installer: ElevationRequirement {i.get('ElevationRequirement')}, but it requests {level}"
+            for i in installers if level not in LEVELS_ALLOWED[i.get("ElevationRequirement")]]
+
+
+# Regex constructs whose meaning differs between .NET, which Scoop uses, and Python; the patterns
+# checked here must keep to the part both read alike.
+NOT_LIKE_DOTNET = re.compile(r"\(\?(P|<[A-Za-z]|')|\\[AZzGbB]|\[\[:")
+
+
+def checkver_answer(checkver, site):
+    """The version Scoop's checkver finds on `site` ({address: page}): the first group of the
+    regex's first match in the page at checkver's address, or of its last match with `reverse`,
+    as .NET's Regex.Matches finds them; None where the page or a match is missing."""
+    regex = checkver["regex"]
+    assert not NOT_LIKE_DOTNET.search(regex), f"{regex}: read differently by .NET and Python"
+    page = site.get(checkver["url"])
+    if page is None:
+        return None
+    found = list(re.finditer(regex, page))
+    if not found:
+        return None
+    return (found[-1] if checkver.get("reverse") else found[0]).group(1)
+
+
+def listing(shape, folder, names):
+    """A web server's listing of `folder` (its path, ending in /) holding `names` (a folder's name
+    ends in /), as the server of `shape` writes it: nginx sorts folders first, then by bytes, and
+    links its parent as ../; Apache sorts by name, either way, and links the parent by its path."""
+    parent = folder.rstrip("/").rsplit("/", 1)[0] + "/"
+    if shape == "nginx":
+        ordered = sorted(names, key=lambda name: (not name.endswith("/"), name.encode()))
+        rows = ['<a href="../">../</a>'] + [
+            f'<a href="{n}">{n}</a>{" " * (50 - len(n))}12-Dec-2026 20:00{"-" if n.endswith("/") else "4096":>20}'
+            for n in ordered]
+        return (f"<html>\r\n<head><title>Index of {folder}</title></head>\r\n<body>\r\n"
+                f"<h1>Index of {folder}</h1><hr><pre>" + "\r\n".join(rows) + "\r\n</pre><hr></body>\r\n</html>\r\n")
+    ordered = sorted(names, reverse=shape == "apache descending")
+    rows = [f'<tr><td valign="top"><img src="/icons/back.gif" alt="[PARENTDIR]"></td>'
+            f'<td><a href="{parent}">Parent Directory</a></td><td>&nbsp;</td><td align="right">  - </td></tr>']
+    rows += [f'<tr><td valign="top"><img src="/icons/folder.gif" alt="[DIR]"></td><td><a href="{n}">{n}</a></td>'
+             f'<td align="right">2026-12-12 20:00  </td><td align="right">  - </td></tr>' for n in ordered]
+    return (f"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">\n<html>\n <head>\n  <title>Index of {folder}"
+            f"</title>\n </head>\n <body>\n<h1>Index of {folder}</h1>\n  <table>\n" + "\n".join(rows) + "\n</table>\n</body></html>\n")
+
+
+LISTING_SHAPES = ("nginx", "apache ascending", "apache descending")
+# Versions on the server besides this one, published in this order: as text, 1.10.0 sorts
+# between 1.1.0 and 1.2.0.
+OTHER_VERSIONS = ("1.2.0", "1.9.9", "1.10.0")
+
+
+def published_site(scoop, latest_text, version, shape):
+    """{address: page} of a server holding this version and OTHER_VERSIONS, each published as the
+    publishing steps say: its packages and SHA256SUMS where the manifest's autoupdate puts them,
+    and the newest version's number, written as the build writes it, at checkver's address. Every
+    folder answers with a listing of `shape`."""
+    site = {}
+    versions = (version,) + OTHER_VERSIONS
+    for each in versions:
+        package = scoop["autoupdate"]["url"].replace("$version", each)
+        site[package] = "zip"
+        site[package.rsplit("/", 1)[0] + "/SHA256SUMS"] = "sums"
+    newest = max(versions, key=lambda v: tuple(map(int, v.split("."))))
+    site[scoop["checkver"]["url"]] = latest_text.replace(version, newest)
+    folders = {}
+    for address in list(site):
+        folder, _, name = address.rpartition("/")
+        while folder.count("/") >= 3:  # below https://host
+            folders.setdefault(folder + "/", set()).add(name)
+            folder, _, name = folder.rpartition("/")
+            name += "/"
+    for folder, names in folders.items():
+        path = "/" + folder.split("/", 3)[3]
+        site[folder] = listing(shape, path, sorted(names))
+    return site, newest
 
 
 def winget_documents(folder):
@@ -181,10 +319,10 @@ class Manifests(unittest.TestCase):
             if document["ManifestType"].endswith("ocale"):
                 self.assertEqual(name, f"{identifier}.locale.{document['PackageLocale']}.yaml")
 
-    def test_fields_keep_the_published_rules(self):
+    def test_fields_keep_the_published_and_review_rules(self):
         faults = []
         for name, document in self.winget.items():
-            for kind, path, rule, argument in WINGET_RULES:
+            for kind, path, rule, argument in WINGET_RULES + WINGET_REVIEW_RULES:
                 if kind in ("*", document["ManifestType"]):
                     faults += [f"{name}: {fault}" for fault in broken(document, path, rule, argument)]
         for path, rule, argument in SCOOP_RULES:
@@ -195,12 +333,19 @@ class Manifests(unittest.TestCase):
         # The rules' own negative control: one fault of each kind is reported.
         bad = {"PackageIdentifier": "NoDot", "PackageVersion": "1/1", "ManifestVersion": "1.10",
                "InstallerType": "setup", "ExpectedReturnCodes": [{"InstallerReturnCode": 0}],
+               "InstallModes": ["interactive", "silent"],
+               "AppsAndFeaturesEntries": [{"DisplayVersion": "1/1"}],
                "Installers": [{"InstallerUrl": "ftp://example.org/x.exe", "InstallerSha256": "00"}]}
-        faults = [f for kind, path, rule, arg in WINGET_RULES if kind in ("*", "installer")
+        faults = [f for kind, path, rule, arg in WINGET_RULES + WINGET_REVIEW_RULES if kind in ("*", "installer")
                   for f in broken(bad, path, rule, arg)]
+        faults += [f for kind, path, rule, arg in WINGET_REVIEW_RULES if kind == "defaultLocale"
+                   for f in broken({"License": "Freeware"}, path, rule, arg)]
+        faults += [f for path, rule, arg in SCOOP_RULES for f in broken({"version": "1", "url": "x"}, path, rule, arg)]
         for words in ("PackageIdentifier 'NoDot'", "PackageVersion '1/1'", "ManifestVersion '1.10'",
                       "InstallerType 'setup'", "InstallerReturnCode 0", "InstallerUrl 'ftp:",
-                      "InstallerSha256 '00'", "Architecture is missing"):
+                      "InstallerSha256 '00'", "Architecture is missing", "InstallModes lacks ['silentWithProgress']",
+                      "DisplayVersion '1/1' repeats PackageVersion", "License 'Freeware' is not 'Proprietary'",
+                      "PublisherUrl is missing", "homepage is missing"):
             self.assertTrue(any(words in fault for fault in faults), f"{words}: not caught in {faults}")
 
     def test_every_hash_and_address_is_of_the_file_it_names(self):
@@ -222,10 +367,17 @@ class Manifests(unittest.TestCase):
             [fault] = file_faults(folder, installer["InstallerUrl"], installer["InstallerSha256"])
             self.assertIn("the file's hash is", fault)
 
-    def test_licence_is_freeware_everywhere(self):
-        # The project states no licence of its own; no manifest may claim one.
-        licences = [d["License"] for d in self.winget.values() if "License" in d] + [self.scoop["license"]]
-        self.assertEqual(licences, ["Freeware"] * 3)
+    def test_declared_rights_are_those_the_installer_asks_for(self):
+        # One installer serves both scopes: what it requests when it starts must suit each.
+        name = self.installer["Installers"][0]["InstallerUrl"].rsplit("/", 1)[1]
+        level = requested_level(self.folder / name)
+        self.assertEqual(level, "asInvoker", "the installer asks for more than its user's rights")
+        self.assertEqual(elevation_faults(self.installer["Installers"], level), [])
+        self.assertEqual({i["Scope"]: i.get("ElevationRequirement") for i in self.installer["Installers"]},
+                         {"user": None, "machine": "elevatesSelf"})
+        # The control: an installer that asks an administrator for rights at once breaks the user scope.
+        self.assertEqual(elevation_faults(self.installer["Installers"], "highestAvailable"),
+                         ["user installer: ElevationRequirement None, but it requests highestAvailable"])
 
     def test_scoop_shortcut_is_the_program_in_the_zip(self):
         name = self.scoop["url"].rsplit("/", 1)[1]
@@ -234,16 +386,28 @@ class Manifests(unittest.TestCase):
         for program, *_ in self.scoop["shortcuts"]:
             self.assertIn(f"{self.scoop['extract_dir']}/{program}", names)
 
-    def test_scoop_updates_on_the_same_address_pattern(self):
-        # checkver reads a listing at its address, which names the release's file or folder
-        # (a folder with its slash): checkver's pattern must find this version in that name.
-        listing = self.scoop["checkver"]["url"]
-        self.assertTrue(self.scoop["url"].startswith(listing))
-        below = self.scoop["url"][len(listing):]
-        listed = below.split("/")[0] + ("/" if "/" in below else "")
-        match = re.search(self.scoop["checkver"]["regex"], listed)
-        self.assertIsNotNone(match, "checkver's pattern does not find this release")
-        self.assertEqual(match.group(1), Options.version)
+    def test_scoop_finds_the_newest_version_on_every_server(self):
+        # This release's manifest, and one for an address where all versions share a folder,
+        # against servers holding 1.2.0, 1.9.9 and 1.10.0 beside it, each listing its folders in
+        # its own way. The control: the listing read with a version pattern, first or last match.
+        latest_text = (self.folder / "manifests" / "latest.txt").read_text(encoding="utf-8")
+        shared = self.scoop_for("https://downloads.example.org/vevedozaduzud/files")
+        self.assertEqual(shared["checkver"]["url"], "https://downloads.example.org/vevedozaduzud/files/latest.txt")
+        zip_pattern = re.escape(self.scoop["url"].rsplit("/", 1)[1]).replace(re.escape(Options.version), r"([\d.]+)")
+        for layout, scoop, pattern in (("folder per version", self.scoop, r"([\d.]+)/"),
+                                       ("one folder", shared, zip_pattern)):
+            for shape in LISTING_SHAPES:
+                with self.subTest(layout=layout, shape=shape):
+                    site, newest = published_site(scoop, latest_text, Options.version, shape)
+                    found = checkver_answer(scoop["checkver"], site)
+                    listing_address = scoop["autoupdate"]["url"].split("$version")[0].rsplit("/", 1)[0] + "/"
+                    by_listing = [checkver_answer({"url": listing_address, "regex": pattern, "reverse": r}, site)
+                                  for r in (False, True)]
+                    print(f"{layout}, {shape}: checkver {found}; the listing read with {pattern}: first match "
+                          f"{by_listing[0]}, last {by_listing[1]}", file=sys.stderr)
+                    self.assertEqual(found, newest)
+                    self.assertIn(scoop["autoupdate"]["url"].replace("$version", found), site)
+                    self.assertNotIn(newest, by_listing, "the control found the newest: the listings prove nothing")
         # A later version's files sit where this one's do, with its number wherever this has its own.
         update = self.scoop["autoupdate"]
         for version in (Options.version, "9.8.7"):
@@ -252,13 +416,23 @@ class Manifests(unittest.TestCase):
             self.assertEqual(update["extract_dir"].replace("$version", version),
                              self.scoop["extract_dir"].replace(Options.version, version))
 
+    def scoop_for(self, release_url):
+        """The Scoop manifest this build would write for another address."""
+        name = self.scoop["url"].rsplit("/", 1)[1]
+        return scoop_manifest(types.SimpleNamespace(
+            zip=str(self.folder / name), version=Options.version, release_url=release_url,
+            summary_en=self.scoop["description"], homepage=self.scoop["homepage"],
+            program=self.scoop["shortcuts"][0][0], package_name=self.scoop["shortcuts"][0][1]))
+
     def test_release_notes_are_this_versions_changelog_entry(self):
         [(version, _, notes)] = changelog_entries(Path(Options.changelog).read_text(encoding="utf-8"))[:1]
         self.assertEqual(version, Options.version)
         # The manifest joins the changelog's wrapped lines: compare the words.
-        for document in self.winget.values():
+        expected = {locale: text.split() for locale, text in notes_by_locale(notes).items()}
+        self.assertIn("Dodano", expected["pl-PL"])
+        for name, document in self.winget.items():
             if "ReleaseNotes" in document:
-                self.assertEqual(document["ReleaseNotes"].split(), notes.split())
+                self.assertEqual(document["ReleaseNotes"].split(), expected[document["PackageLocale"]], name)
 
 
 class Changelog(unittest.TestCase):
@@ -271,10 +445,35 @@ class Changelog(unittest.TestCase):
             self.assertRegex(version, r"^\d+\.\d+\.\d+$")
             self.assertRegex(date or "", r"^\d{4}-\d{2}-\d{2}$", f"{version} has no date")
             self.assertTrue(notes, f"{version} has no notes")
+            self.assertEqual(polish_faults(notes), [], f"the entry of {version}")
         dates = [date for _, date, _ in entries]
         self.assertEqual(dates, sorted(dates, reverse=True), "entries are not newest first")
         versions = [tuple(map(int, v.split("."))) for v, _, _ in entries]
         self.assertEqual(versions, sorted(set(versions), reverse=True), "versions not newest first, or twice")
+
+
+def categories(text, level):
+    """[(category, number of items)] of one language's part of an entry."""
+    found = []
+    for line in text.splitlines():
+        if line.startswith(level + " "):
+            found.append([line[len(level) + 1:].strip(), 0])
+        elif line.startswith("- ") and found:
+            found[-1][1] += 1
+    return [tuple(pair) for pair in found]
+
+
+def polish_faults(notes):
+    """How an entry's Polish part fails to mirror its English one: the same categories, in Polish,
+    in the same order, with as many items each."""
+    english, marker, polish = notes.partition("\n### Po polsku\n")
+    if not marker:
+        return ["no '### Po polsku' part"]
+    want = [(POLISH_CATEGORIES.get(name, f"? ({name})"), count) for name, count in categories(english, "###")]
+    have = categories(polish, "####")
+    if not want:
+        return ["no English category"]
+    return [] if have == want else [f"Polish categories {have}, expected {want} (#### headings)"]
 
 
 class WithoutAddress(unittest.TestCase):
