@@ -147,9 +147,14 @@ set_tests_properties(packages.without_address PROPERTIES ENVIRONMENT PYTHONDONTW
 # The version of CMakeLists.txt is the changelog's latest (checked in this build only).
 add_test(NAME release.changelog COMMAND ${manifests_test} -v Changelog)
 set_tests_properties(release.changelog PROPERTIES ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
-# Installs for each scope as winget would from that release's manifest, then uninstalls.
+# Installs for each scope as winget would from that release's manifest, then uninstalls; and
+# starts the installer and uninstaller with an administrator's limited token, as Windows does
+# before elevation (limited_start), to see which of them start themselves again elevated.
+add_executable(limited_start wine/limited_start.cpp)
+target_link_options(limited_start PRIVATE -municode -static)
 add_wine_test(manifests test_manifests.py 900
     --release ${release}
+    --limited-start $<TARGET_FILE:limited_start>
     ${clock_shift})
 set_tests_properties(wine.manifests PROPERTIES FIXTURES_REQUIRED release)
 # Signed packages, built from this source with a throw-away CA, a SoftHSM2 token and a local

@@ -2,10 +2,15 @@
 """The release's winget manifest, used as winget uses it: for each scope, the installer is checked
 against its hash and run silently with the manifest's switches into a chosen folder; the Add/Remove
 Programs entry it writes must be one the manifest declares (AppsAndFeaturesEntries, ProductCode),
-and the entry's quiet uninstall command must leave nothing behind."""
+and the entry's quiet uninstall command must leave nothing behind. The rights each scope asks
+for: started with an administrator's limited token, the per-user install goes ahead, while the
+install and uninstall for all users start themselves again through "runas" and end with that
+copy's exit code; already elevated, they go ahead at once."""
 
 import argparse
 import hashlib
+import re
+import subprocess
 import sys
 import time
 import unittest
@@ -15,6 +20,9 @@ import yaml
 
 from wine_session import Config, add_session_arguments, configure, drive_files, started_session
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "packages"))
+from manifests import requested_level  # noqa: E402
+
 UNINSTALL = r"Software\Microsoft\Windows\CurrentVersion\Uninstall"
 # What winget passes to a nullsoft installer for a silent install when the manifest names nothing.
 NULLSOFT_SILENT = "/S"
@@ -22,10 +30,16 @@ INSTALL_LIMIT = 300
 UNINSTALL_LIMIT = 300
 # The values of an Add/Remove Programs entry that winget compares with AppsAndFeaturesEntries.
 ENTRY_VALUES = ("DisplayName", "Publisher", "DisplayVersion")
+# Windows' "the requested operation requires elevation": what the elevated copy answers under
+# Wine, whose "runas" starts it with the same limited token.
+ERROR_ELEVATION_REQUIRED = 740
+# Wine's trace of a ShellExecute with the runas verb, and the arguments it passed.
+RUNAS = re.compile(r'verb=L"runas" file=L"(?:[^"\\]|\\.)*" parm=L"((?:[^"\\]|\\.)*)"')
 
 
 class Paths:
     release = None  # folder of the packages and their manifests/
+    limited_start = None
 
 
 def installer_manifest():
@@ -61,6 +75,8 @@ def entry_differences(values, key, manifest):
         return [f"ProductCode {manifest.get('ProductCode')!r}, the entry's key {key!r}"]
     closest = None
     for declared in manifest.get("AppsAndFeaturesEntries", []):
+        # What an entry leaves out, winget takes from the package (DisplayVersion: its version).
+        declared = {"DisplayVersion": manifest.get("PackageVersion"), **declared}
         differences = [f"{name}: manifest {declared.get(name)!r}, entry {values.get(name)!r}"
                        for name in ENTRY_VALUES if declared.get(name) != values.get(name)]
         if declared.get("ProductCode", key) != key:
@@ -93,6 +109,21 @@ class ScopeCases:
     def tearDownClass(cls):
         cls.session.stop()
 
+    def run_traced(self, args, limited):
+        """Runs `wine ARGS`, with the limited token if `limited`, tracing ShellExecute: returns the
+        exit code and the arguments of every start through "runas"."""
+        env = dict(self.session.env, WINEDEBUG="fixme-all,+exec")
+        log = self.session.logs / f"traced-{'limited' if limited else 'full'}-{time.monotonic_ns()}.log"
+        argv = [self.session.wine, *([str(Path(Paths.limited_start).resolve())] if limited else []), *args]
+        with open(log, "wb") as out:
+            code = subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=out,
+                                  timeout=INSTALL_LIMIT).returncode
+        text = log.read_text(encoding="utf-8", errors="replace")
+        if limited:  # the full exit code, which Wine's own status cuts to 8 bits
+            self.assertRegex(text, re.compile(r"^limited 3\r?$", re.MULTILINE), f"no limited token; see {log}")
+            code = int(re.search(r"^exit (\d+)\r?$", text, re.MULTILINE).group(1))
+        return code, [match.group(1).replace("\\\\", "\\") for match in RUNAS.finditer(text)]
+
     def folder(self, windows_path):
         """The prefix's folder of a path on drive C:."""
         path = PureWindowsPath(windows_path)
@@ -108,11 +139,23 @@ class ScopeCases:
         # same line from these words.
         command = winget_command_line(self.manifest, self.installer, self.location)
         self.assertTrue(command.endswith(f"/D={self.location}"), "NSIS reads /D= only last")
-        self.assertEqual(self.session.run([str(self.package), *command.split(" ")], INSTALL_LIMIT), 0)
+        install = [str(self.package), *command.split(" ")]
+        key = self.manifest["ProductCode"]
+        if self.scope == "machine":
+            # Not yet elevated: it starts itself again through runas, which Windows turns into a
+            # prompt; Wine gives that copy the same limited token, so it stops, and its exit code
+            # is the answer. Nothing is changed.
+            switch = self.installer["InstallerSwitches"]["Custom"]
+            self.assertEqual(self.run_traced(install, limited=True),
+                             (ERROR_ELEVATION_REQUIRED, [f"/S {switch} /Relaunched /D={self.location}"]))
+            self.assertEqual(drive_files(self.drive), self.clean, "changed without rights")
+            self.assertIsNone(self.session.registry_values(rf"{self.root}\{UNINSTALL}\{key}"))
+        # Per user with a limited token, for all users already elevated: at once, asking nothing.
+        self.assertEqual(self.run_traced(install, limited=self.scope == "user"), (0, []))
         self.assertTrue((self.folder(self.location) / "Vevedozaduzud.exe").is_file(),
                         f"not installed into {self.location}")
+        self.assertEqual(requested_level(self.folder(self.location) / "Uninstall.exe"), "asInvoker")
 
-        key = self.manifest["ProductCode"]
         values = self.session.registry_values(rf"{self.root}\{UNINSTALL}\{key}")
         self.assertIsNotNone(values, f"no entry {key} under {self.root}")
         self.assertEqual(entry_differences(values, key, self.manifest), [])
@@ -124,6 +167,13 @@ class ScopeCases:
         self.assertTrue(any("DisplayName" in d for d in entry_differences(values, key, renamed)))
 
         program, arguments = split_windows_command(values["QuietUninstallString"])
+        if self.scope == "machine":
+            # The uninstaller likewise, run in place to wait for it: everything stays.
+            in_place = [program, *arguments, *f"_?={self.location}".split(" ")]  # last, unquoted
+            self.assertEqual(self.run_traced(in_place, limited=True),
+                             (ERROR_ELEVATION_REQUIRED, [f"/S /Relaunched _?={self.location}"]))
+            self.assertIsNotNone(self.session.registry_values(rf"{self.root}\{UNINSTALL}\{key}"))
+            self.assertTrue((self.folder(self.location) / "Vevedozaduzud.exe").is_file())
         self.assertEqual(self.session.run([program, *arguments], UNINSTALL_LIMIT), 0)
         # The uninstaller copies itself away and returns at once: wait for its work to show.
         deadline = time.monotonic() + UNINSTALL_LIMIT
@@ -150,9 +200,10 @@ class AllUsersEnglish(ScopeCases, unittest.TestCase):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--release", required=True, help="folder of the packages and their manifests/")
+    parser.add_argument("--limited-start", required=True, help="limited_start.exe")
     add_session_arguments(parser)
     opts, rest = parser.parse_known_args()
-    Paths.release = opts.release
+    Paths.release, Paths.limited_start = opts.release, opts.limited_start
     configure(opts)
     unittest.main(argv=[sys.argv[0], *rest])
 
