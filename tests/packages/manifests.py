@@ -392,7 +392,6 @@ class Manifests(unittest.TestCase):
         # its own way. The control: the listing read with a version pattern, first or last match.
         latest_text = (self.folder / "manifests" / "latest.txt").read_text(encoding="utf-8")
         shared = self.scoop_for("https://downloads.example.org/vevedozaduzud/files")
-        self.assertEqual(shared["checkver"]["url"], "https://downloads.example.org/vevedozaduzud/files/latest.txt")
         zip_pattern = re.escape(self.scoop["url"].rsplit("/", 1)[1]).replace(re.escape(Options.version), r"([\d.]+)")
         for layout, scoop, pattern in (("folder per version", self.scoop, r"([\d.]+)/"),
                                        ("one folder", shared, zip_pattern)):

@@ -59,6 +59,12 @@ def winget_command_line(manifest, installer, location):
     return " ".join(words)
 
 
+def wine_text(traced):
+    """A text as Wine's traces print it: backslash and quote escaped, other letters as \\xxxx."""
+    return re.sub(r"\\([0-9a-f]{4}|.)",
+                  lambda m: chr(int(m.group(1), 16)) if len(m.group(1)) == 4 else m.group(1), traced)
+
+
 def split_windows_command(command):
     """(program, arguments) of a command line that quotes its program, as Windows reads it."""
     if command.startswith('"'):
@@ -122,7 +128,7 @@ class ScopeCases:
         if limited:  # the full exit code, which Wine's own status cuts to 8 bits
             self.assertRegex(text, re.compile(r"^limited 3\r?$", re.MULTILINE), f"no limited token; see {log}")
             code = int(re.search(r"^exit (\d+)\r?$", text, re.MULTILINE).group(1))
-        return code, [match.group(1).replace("\\\\", "\\") for match in RUNAS.finditer(text)]
+        return code, [wine_text(match.group(1)) for match in RUNAS.finditer(text)]
 
     def folder(self, windows_path):
         """The prefix's folder of a path on drive C:."""
