@@ -152,6 +152,7 @@ set_tests_properties(release.changelog PROPERTIES ENVIRONMENT PYTHONDONTWRITEBYT
 # before elevation (limited_start), to see which of them start themselves again elevated.
 add_executable(limited_start wine/limited_start.cpp)
 target_link_options(limited_start PRIVATE -municode -static)
+target_link_libraries(limited_start PRIVATE shell32)
 add_wine_test(manifests test_manifests.py 900
     --release ${release}
     --limited-start $<TARGET_FILE:limited_start>

@@ -5,7 +5,7 @@ Programs entry it writes must be one the manifest declares (AppsAndFeaturesEntri
 and the entry's quiet uninstall command must leave nothing behind. The rights each scope asks
 for: started with an administrator's limited token, the per-user install goes ahead, while the
 install and uninstall for all users start themselves again through "runas" and end with that
-copy's exit code; already elevated, they go ahead at once."""
+copy's exit code; already elevated (where this Wine starts programs so), they go ahead at once."""
 
 import argparse
 import hashlib
@@ -31,7 +31,7 @@ UNINSTALL_LIMIT = 300
 # The values of an Add/Remove Programs entry that winget compares with AppsAndFeaturesEntries.
 ENTRY_VALUES = ("DisplayName", "Publisher", "DisplayVersion")
 # Windows' "the requested operation requires elevation": what the elevated copy answers under
-# Wine, whose "runas" starts it with the same limited token.
+# Wine 8, whose "runas" starts it with the same limited token.
 ERROR_ELEVATION_REQUIRED = 740
 # Wine's trace of a ShellExecute with the runas verb, and the arguments it passed.
 RUNAS = re.compile(r'verb=L"runas" file=L"(?:[^"\\]|\\.)*" parm=L"((?:[^"\\]|\\.)*)"')
@@ -116,19 +116,40 @@ class ScopeCases:
         cls.session.stop()
 
     def run_traced(self, args, limited):
-        """Runs `wine ARGS`, with the limited token if `limited`, tracing ShellExecute: returns the
-        exit code and the arguments of every start through "runas"."""
+        """Runs `wine ARGS`, with a limited token if `limited`, tracing ShellExecute: returns the
+        exit code and the log, which relaunches() reads."""
         env = dict(self.session.env, WINEDEBUG="fixme-all,+exec")
-        log = self.session.logs / f"traced-{'limited' if limited else 'full'}-{time.monotonic_ns()}.log"
+        log = self.session.logs / f"traced-{'limited' if limited else 'plain'}-{time.monotonic_ns()}.log"
         argv = [self.session.wine, *([str(Path(Paths.limited_start).resolve())] if limited else []), *args]
         with open(log, "wb") as out:
             code = subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=out,
                                   timeout=INSTALL_LIMIT).returncode
-        text = log.read_text(encoding="utf-8", errors="replace")
         if limited:  # the full exit code, which Wine's own status cuts to 8 bits
+            text = log.read_text(encoding="utf-8", errors="replace")
             self.assertRegex(text, re.compile(r"^limited 3\r?$", re.MULTILINE), f"no limited token; see {log}")
             code = int(re.search(r"^exit (\d+)\r?$", text, re.MULTILINE).group(1))
-        return code, [wine_text(match.group(1)) for match in RUNAS.finditer(text)]
+        return code, log
+
+    @staticmethod
+    def relaunches(log):
+        """The arguments of every start through "runas" in a traced run's log."""
+        text = log.read_text(encoding="utf-8", errors="replace")
+        return [wine_text(match.group(1)) for match in RUNAS.finditer(text)]
+
+    def wine_elevation(self):
+        """(type of a program's token as this Wine starts it, type of the token that "runas" gives
+        a program started limited): 2 full, 3 limited. Wine 8 answers (2, 3), Windows (3, 2)."""
+        probe = str(Path(Paths.limited_start).resolve())
+        answers = []
+        for argv in ([probe, "--elevation"], [probe, probe, "--elevation"]):
+            log = self.session.logs / f"elevation-{len(answers)}.log"
+            with open(log, "wb") as out:
+                subprocess.run([self.session.wine, *argv], env=self.session.env, stdin=subprocess.DEVNULL,
+                               stdout=out, stderr=out, timeout=INSTALL_LIMIT)
+            text = log.read_text(encoding="utf-8", errors="replace")
+            answers.append(re.search(r"^own (\d)\r?$" if not answers else r"^runas (\d)\r?$", text, re.MULTILINE))
+            self.assertIsNotNone(answers[-1], f"no answer; see {log}")
+        return tuple(int(answer.group(1)) for answer in answers)
 
     def folder(self, windows_path):
         """The prefix's folder of a path on drive C:."""
@@ -147,17 +168,25 @@ class ScopeCases:
         self.assertTrue(command.endswith(f"/D={self.location}"), "NSIS reads /D= only last")
         install = [str(self.package), *command.split(" ")]
         key = self.manifest["ProductCode"]
-        if self.scope == "machine":
-            # Not yet elevated: it starts itself again through runas, which Windows turns into a
-            # prompt; Wine gives that copy the same limited token, so it stops, and its exit code
-            # is the answer. Nothing is changed.
-            switch = self.installer["InstallerSwitches"]["Custom"]
-            self.assertEqual(self.run_traced(install, limited=True),
-                             (ERROR_ELEVATION_REQUIRED, [f"/S {switch} /Relaunched /D={self.location}"]))
+        # Started limited, the install for all users starts itself again through runas, which
+        # Windows turns into a prompt, and ends with that copy's exit code. Where runas gives
+        # the copy a full token (Windows, Wine 10) that is the install itself; where it does not
+        # (Wine 8), the copy stops and nothing is changed, and a program started from Linux,
+        # already elevated, installs at once. Per user it never asks.
+        plain, runas = self.wine_elevation()
+        machine = self.scope == "machine"
+        elevates = runas == 2
+        if machine and not elevates:
+            code, log = self.run_traced(install, limited=True)
+            self.assertEqual((code, self.relaunches(log)),
+                             (ERROR_ELEVATION_REQUIRED, [f"/S /AllUsers /Relaunched /D={self.location}"]))
             self.assertEqual(drive_files(self.drive), self.clean, "changed without rights")
             self.assertIsNone(self.session.registry_values(rf"{self.root}\{UNINSTALL}\{key}"))
-        # Per user with a limited token, for all users already elevated: at once, asking nothing.
-        self.assertEqual(self.run_traced(install, limited=self.scope == "user"), (0, []))
+            self.assertEqual(plain, 2, "this Wine elevates no program: no install for all users")
+        limited = not machine or elevates
+        code, log = self.run_traced(install, limited=limited)
+        relaunched = [f"/S /AllUsers /Relaunched /D={self.location}"] if machine and limited else []
+        self.assertEqual((code, self.relaunches(log)), (0, relaunched))
         self.assertTrue((self.folder(self.location) / "Vevedozaduzud.exe").is_file(),
                         f"not installed into {self.location}")
         self.assertEqual(requested_level(self.folder(self.location) / "Uninstall.exe"), "asInvoker")
@@ -172,19 +201,23 @@ class ScopeCases:
             for declared in self.manifest["AppsAndFeaturesEntries"]]}
         self.assertTrue(any("DisplayName" in d for d in entry_differences(values, key, renamed)))
 
+        # The uninstaller likewise (its copy in the temporary folder, which the quiet command
+        # starts, works in place).
         program, arguments = split_windows_command(values["QuietUninstallString"])
-        if self.scope == "machine":
-            # The uninstaller likewise, run in place to wait for it: everything stays.
+        uninstall_relaunched = [f"/S /Relaunched _?={self.location}"]
+        if machine and not elevates:
             in_place = [program, *arguments, *f"_?={self.location}".split(" ")]  # last, unquoted
-            self.assertEqual(self.run_traced(in_place, limited=True),
-                             (ERROR_ELEVATION_REQUIRED, [f"/S /Relaunched _?={self.location}"]))
+            code, log = self.run_traced(in_place, limited=True)
+            self.assertEqual((code, self.relaunches(log)), (ERROR_ELEVATION_REQUIRED, uninstall_relaunched))
             self.assertIsNotNone(self.session.registry_values(rf"{self.root}\{UNINSTALL}\{key}"))
             self.assertTrue((self.folder(self.location) / "Vevedozaduzud.exe").is_file())
-        self.assertEqual(self.session.run([program, *arguments], UNINSTALL_LIMIT), 0)
+        code, log = self.run_traced([program, *arguments], limited=limited)
+        self.assertEqual(code, 0)
         # The uninstaller copies itself away and returns at once: wait for its work to show.
         deadline = time.monotonic() + UNINSTALL_LIMIT
         while self.folder(self.location).exists() and time.monotonic() < deadline:
             time.sleep(0.5)
+        self.assertEqual(self.relaunches(log), uninstall_relaunched if machine and limited else [])
         self.assertEqual(drive_files(self.drive), self.clean, "files left behind")
         self.assertIsNone(self.session.registry_values(rf"{self.root}\{UNINSTALL}\{key}"), "entry left behind")
 
