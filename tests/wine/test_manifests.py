@@ -18,7 +18,8 @@ from pathlib import Path, PureWindowsPath
 
 import yaml
 
-from wine_session import Config, add_session_arguments, configure, drive_files, started_session
+from test_notice_box import noon
+from wine_session import WARSAW, Config, add_session_arguments, configure, drive_files, started_session, stop
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "packages"))
 from manifests import requested_level  # noqa: E402
@@ -33,6 +34,8 @@ ENTRY_VALUES = ("DisplayName", "Publisher", "DisplayVersion")
 # Windows' "the requested operation requires elevation": what the elevated copy answers under
 # Wine 8, whose "runas" starts it with the same limited token.
 ERROR_ELEVATION_REQUIRED = 740
+# Windows' ERROR_SHARING_VIOLATION: the installer's answer while a notice of the program is open.
+ERROR_SHARING_VIOLATION = 32
 # Wine's trace of a ShellExecute with the runas verb, and the arguments it passed.
 RUNAS = re.compile(r'verb=L"runas" file=L"(?:[^"\\]|\\.)*" parm=L"((?:[^"\\]|\\.)*)"')
 
@@ -190,6 +193,20 @@ class ScopeCases:
         self.assertTrue((self.folder(self.location) / "Vevedozaduzud.exe").is_file(),
                         f"not installed into {self.location}")
         self.assertEqual(requested_level(self.folder(self.location) / "Uninstall.exe"), "asInvoker")
+        if machine and elevates:
+            # With a notice of the installed program open, the elevated copy changes nothing and
+            # answers 32, which its starter passes on. (Wine 8's copy stops earlier, with 740.)
+            program = self.folder(self.location) / "Vevedozaduzud.exe"
+            proc, _ = self.session.start_program(noon(2027, 12, 14), WARSAW, exe=str(program))
+            try:
+                reply, _ = self.session.box_reader(["wait", "--image", program.name, "--timeout", "60"], 120)
+                self.assertFalse(reply["timed_out"], "no notice")
+                code, log = self.run_traced(install, limited=True)
+                self.assertEqual((code, self.relaunches(log)), (ERROR_SHARING_VIOLATION, relaunched))
+                self.session.box_reader(["press", "--hwnd", str(reply["boxes"][0]["hwnd"])], 60)
+                self.assertEqual(proc.wait(60), 0)
+            finally:
+                stop(proc)
 
         values = self.session.registry_values(rf"{self.root}\{UNINSTALL}\{key}")
         self.assertIsNotNone(values, f"no entry {key} under {self.root}")
