@@ -27,10 +27,10 @@ SCOOP_LICENSE = "Freeware"
 # runs with the rights of whoever starts it; for all users it asks for elevation itself (runas)
 # when not yet elevated.
 SCOPES = (("user", "/CurrentUser", None), ("machine", "/AllUsers", "elevatesSelf"))
-# NSIS: /S is silent; it has no mode that shows progress without asking, so winget's
-# silentWithProgress runs /S too. A folder is taken by /D=, last and unquoted.
+# winget passes a nullsoft installer nothing for interactive and its default /S for both silent
+# modes: NSIS has no mode that shows progress without asking. A folder is taken by /D=, last and
+# unquoted.
 INSTALL_MODES = ["interactive", "silent", "silentWithProgress"]
-SILENT = "/S"
 INSTALL_LOCATION = "/D=<INSTALLPATH>"
 # Windows' ERROR_SHARING_VIOLATION: the installer's answer when the program is still running.
 PACKAGE_IN_USE = 32
@@ -180,8 +180,7 @@ def winget_manifests(o, notes, date):
     installer = {**identity,
                  "InstallerType": "nullsoft",
                  "InstallModes": INSTALL_MODES,
-                 "InstallerSwitches": {"Silent": SILENT, "SilentWithProgress": SILENT,
-                                       "InstallLocation": INSTALL_LOCATION},
+                 "InstallerSwitches": {"InstallLocation": INSTALL_LOCATION},
                  "ExpectedReturnCodes": [{"InstallerReturnCode": PACKAGE_IN_USE,
                                           "ReturnResponse": "packageInUse"}],
                  "UpgradeBehavior": "install",

@@ -99,8 +99,6 @@ WINGET_RULES = [
     ("defaultLocale", "PublisherUrl", "length", (10, 2000)),
     ("locale", "PackageUrl", "pattern", HTTPS),
     ("locale", "PublisherUrl", "pattern", HTTPS),
-    ("installer", "InstallerSwitches.Silent", "length", (1, 512)),
-    ("installer", "InstallerSwitches.SilentWithProgress", "length", (1, 512)),
     ("*", "ReleaseNotes", "length", (1, 10000)),
     ("locale", "Publisher", "length", (2, 256)),
     ("locale", "PackageName", "length", (2, 256)),
