@@ -252,6 +252,33 @@ class AllUsersEnglish(ScopeCases, unittest.TestCase):
     root = "HKLM"
     location = r"C:\Notice of the day"
 
+    def test_the_elevated_copy_opens_after_the_mode_with_no_way_back(self):
+        # The copy that the install for all users starts opens where its starter left, on the
+        # page after the mode; Back there would end it (the pages before are skipped), so it is
+        # off. Run here as such a copy; a Wine that starts programs limited makes it stop instead.
+        if self.wine_elevation()[0] != 2:
+            self.skipTest("this Wine starts programs with a limited token")
+        log = open(self.session.logs / "relaunched-copy.log", "wb")
+        proc = subprocess.Popen([self.session.wine, str(self.package), "/AllUsers", "/Relaunched"],
+                                env=self.session.env, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        log.close()
+        try:
+            image = self.package.name
+            reply, _ = self.session.box_reader(["wait", "--image", image, "--timeout", "60"], 120)
+            self.assertFalse(reply["timed_out"], "no window")
+            [window] = reply["boxes"]
+            # Neither the welcome page (no Back) nor the mode page (its two choices).
+            visible = [b["text"] for b in window["buttons"] if b["visible"]]
+            self.assertIn("< &Back", visible)
+            self.assertNotIn("Only for me", visible)
+            self.session.box_reader(["press", "--hwnd", str(window["hwnd"]), "--command", "3", "--timeout", "0"], 60)
+            time.sleep(2)
+            self.assertIsNone(proc.poll(), "Back ended the elevated copy")
+            reply, _ = self.session.box_reader(["list", "--image", image], 60)
+            self.assertEqual([box["hwnd"] for box in reply["boxes"]], [window["hwnd"]])
+        finally:
+            stop(proc)
+
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
