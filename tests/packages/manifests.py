@@ -24,7 +24,8 @@ import yaml
 
 PACKAGING = Path(__file__).resolve().parents[2] / "packaging"
 sys.path.insert(0, str(PACKAGING))
-from release_manifests import POLISH_CATEGORIES, changelog_entries, notes_by_locale, scoop_manifest  # noqa: E402
+from release_manifests import (POLISH_CATEGORIES, POLISH_HEADING, changelog_entries, notes_by_locale,  # noqa: E402
+                               scoop_manifest)
 
 
 class Options:
@@ -449,12 +450,12 @@ class Changelog(unittest.TestCase):
         self.assertEqual(versions, sorted(set(versions), reverse=True), "versions not newest first, or twice")
 
 
-def categories(text, level):
+def categories(text):
     """[(category, number of items)] of one language's part of an entry."""
     found = []
     for line in text.splitlines():
-        if line.startswith(level + " "):
-            found.append([line[len(level) + 1:].strip(), 0])
+        if line.startswith("### "):
+            found.append([line[4:].strip(), 0])
         elif line.startswith("- ") and found:
             found[-1][1] += 1
     return [tuple(pair) for pair in found]
@@ -463,11 +464,11 @@ def categories(text, level):
 def polish_faults(notes):
     """How an entry's Polish part fails to mirror its English one: the same categories, in Polish,
     in the same order, with as many items each."""
-    english, marker, polish = notes.partition("\n### Po polsku\n")
-    if not marker:
-        return ["no '### Po polsku' part"]
-    want = [(POLISH_CATEGORIES.get(name, f"? ({name})"), count) for name, count in categories(english, "###")]
-    have = categories(polish, "####")
+    parts = notes_by_locale(notes)
+    if not parts["pl-PL"]:
+        return [f"no {POLISH_HEADING!r} part"]
+    want = [(POLISH_CATEGORIES.get(name, f"? ({name})"), count) for name, count in categories(parts["en-US"])]
+    have = categories(parts["pl-PL"])
     if not want:
         return ["no English category"]
     return [] if have == want else [f"Polish categories {have}, expected {want} (#### headings)"]
