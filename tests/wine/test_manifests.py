@@ -83,7 +83,9 @@ class ScopeCases:
     @classmethod
     def setUpClass(cls):
         cls.manifest = installer_manifest()
-        [cls.installer] = [i for i in cls.manifest["Installers"] if i["Scope"] == cls.scope]
+        # The installer's entries; the MSI's (wix) has tests of its own (test_msi.py).
+        [cls.installer] = [i for i in cls.manifest["Installers"] if i["Scope"] == cls.scope
+                           and i.get("InstallerType", cls.manifest["InstallerType"]) == "nullsoft"]
         cls.package = Path(Paths.release) / cls.installer["InstallerUrl"].rsplit("/", 1)[1]
         cls.session = started_session(Config, locale=cls.locale)
         cls.drive = cls.session.prefix / "drive_c"
