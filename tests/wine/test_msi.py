@@ -127,6 +127,12 @@ class Msiexec(unittest.TestCase):
         self.exit_codes.append(f"{' '.join(args)}: {codes[-1]}")
         return int(codes[-1])
 
+    def only_entry(self):
+        """(product code, values) of the one entry there must be."""
+        entries = self.entries()
+        self.assertEqual(len(entries), 1, f"not one entry: {sorted(entries)}")
+        return next(iter(entries.items()))
+
     def entries(self):
         """{product code: values} of the Add/Remove Programs entries of this program."""
         found = {}
@@ -183,7 +189,7 @@ class Msiexec(unittest.TestCase):
         self.assertEqual(self.msiexec("/i", windows_path(Paths.msi), "/qn"), 0)
         program = self.program_folder() / f"{NAME}.exe"
         self.assertTrue(program.is_file())
-        [(code, values)] = self.entries().items()
+        code, values = self.only_entry()
         self.assertEqual(code, old)
         for name, expected in (("DisplayName", PRODUCT), ("DisplayVersion", Paths.version),
                                ("Publisher", "v_u"), ("Comments", COMMENT), ("NoModify", 1), ("NoRepair", 1)):
@@ -197,7 +203,7 @@ class Msiexec(unittest.TestCase):
 
         # A newer version replaces it in one silent run: one entry, the newer program.
         self.assertEqual(self.msiexec("/i", windows_path(Paths.newer_msi), "/qn"), 0)
-        [(code, values)] = self.entries().items()
+        code, values = self.only_entry()
         self.assertEqual((code, values.get("DisplayVersion")), (new, Paths.newer_version))
         with tempfile.TemporaryDirectory() as folder:
             subprocess.run(["msiextract", "-C", folder, Paths.newer_msi], check=True, capture_output=True)
@@ -206,7 +212,7 @@ class Msiexec(unittest.TestCase):
 
         # The older one is refused and changes nothing.
         self.assertEqual(self.msiexec("/i", windows_path(Paths.msi), "/qn"), ERROR_INSTALL_FAILURE)
-        [(code, values)] = self.entries().items()
+        code, values = self.only_entry()
         self.assertEqual((code, values.get("DisplayVersion")), (new, Paths.newer_version))
         self.assertTrue(program.is_file())
 
