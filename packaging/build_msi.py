@@ -2,20 +2,24 @@
 """Builds the release's Windows Installer package from the staged program, with Debian's wixl.
 
 Every workaround for wixl (0.101) lives here, each with the reason it is needed:
-- wixl crashes on non-ASCII text (SIGSEGV while committing the database), so the source it gets
-  is ASCII only; the Polish texts are written afterwards with msibuild, once the database's code
-  page is 1250 (`_ForceCodepage`), which wixl would not set (it ignores Product/@Codepage).
-- wixl rejects <?define?> and <?ifndef?>, so the source is written here, with what varies
-  (version, codes, the optional help link) filled in by this script.
-- wixl finds no source file given by an absolute path, so it runs in the folder that holds them.
-- wixl ignores MajorUpgrade/@AllowSameVersionUpgrades, so the product code follows the version:
-  a rebuild of one version is the same product, a new version a new one.
-- wixl writes Root="HKMU" as 4 where Windows Installer wants -1; the package is per machine
-  only, so the key paths say HKLM.
-- wixl reads the clock for the summary information and ignores SOURCE_DATE_EPOCH, and the
-  cabinet stores the files' times: the summary information is rewritten with msibuild -s and
-  msitools' tools run under a clock held at the commit's time (libfaketime), and the payload is
-  copied with that time, so two builds are identical.
+- Non-ASCII text crashes wixl (SIGSEGV while it commits the database): the source it gets is
+  ASCII, with placeholders; msibuild then writes the Polish texts into the tables.
+- wixl ignores Product/@Codepage and leaves the database without one, so Polish letters would
+  be stored wrong (msibuild crashed on them): `_ForceCodepage` 1250 is imported first.
+- wixl ignores Package/@Languages and writes the template "Intel;1033", a random package code
+  and the current time: `msibuild -s` writes the template "Intel;1045" and a package code
+  derived from the contents, and msitools run under a clock held at the commit's time
+  (libfaketime; wixl ignores SOURCE_DATE_EPOCH).
+- The cabinet stores the files' times: the payload is copied and given the commit's time.
+- wixl rejects <?define?> and <?ifndef?>: the source is written here, with what varies (version,
+  codes, the optional help link) filled in.
+- wixl finds no source file given by an absolute path: it runs in the folder that holds them.
+- wixl ignores MajorUpgrade/@AllowSameVersionUpgrades: the product code follows the version, so
+  a rebuild of one version is the same product and a new version is a new one.
+- wixl rejects a Condition under Feature or Component: the Startup shortcut is a feature of its
+  own, which ADDLOCAL=Program leaves out without a condition.
+- wixl writes Root="HKMU" as 4 where Windows Installer wants -1: the package is per machine only,
+  and the shortcuts' key paths say HKLM.
 """
 import argparse
 import hashlib
@@ -64,8 +68,7 @@ def product_code(version):
 
 def wxs(version, code, help_link, payload, icon):
     """The package's source, ASCII only, with placeholders where the Polish texts go."""
-    def attr(value):
-        return quoteattr(value)
+    attr = quoteattr
     help_property = ""
     if help_link:
         help_property = '<Property Id="ARPHELPLINK" Value=%s />' % attr(help_link)
