@@ -83,6 +83,12 @@ def wxs(version, code, help_link, payload, icon):
     <MajorUpgrade DowngradeErrorMessage="@downgrade@" />
     <Icon Id="globe.ico" SourceFile={attr(icon)} />
     <Property Id="ARPPRODUCTICON" Value="globe.ico" />
+    <!-- A folder chosen at install time (INSTALLDIR=...) is kept in the registry and read back,
+         so that a removal, repair or upgrade without the switch finds the same folder. -->
+    <Property Id="INSTALLDIR">
+      <RegistrySearch Id="InstalledFolder" Root="HKLM" Key="Software\\v_u\\Vevedozaduzud"
+                      Name="InstallDir" Type="raw" />
+    </Property>
     <Property Id="ARPCOMMENTS" Value="@shortcut@" />
     <Property Id="ARPNOMODIFY" Value="1" />
     <Property Id="ARPNOREPAIR" Value="1" />
@@ -104,6 +110,8 @@ def wxs(version, code, help_link, payload, icon):
                     Target="[INSTALLDIR]{PROGRAM}" WorkingDirectory="INSTALLDIR" />
           <RegistryValue Root="HKLM" Key="Software\\v_u\\Vevedozaduzud" Name="MenuShortcut"
                          Type="integer" Value="1" KeyPath="yes" />
+          <RegistryValue Root="HKLM" Key="Software\\v_u\\Vevedozaduzud" Name="InstallDir"
+                         Type="string" Value="[INSTALLDIR]" />
         </Component>
       </Directory>
       <Directory Id="StartupFolder">

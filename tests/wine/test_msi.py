@@ -227,6 +227,20 @@ class Msiexec(unittest.TestCase):
         self.assert_removed()
 
 
+    def test_3_chosen_folder_is_kept_by_upgrade_and_removal(self):
+        # No space in the folder: cmd's line then needs no quotes inside its own.
+        folder = self.drive / "Szkoła"
+        self.assertEqual(self.msiexec("/i", windows_path(Paths.msi), "/qn", r"INSTALLDIR=C:\Szkoła"), 0)
+        self.assertTrue((folder / f"{NAME}.exe").is_file())
+        # An upgrade without the switch goes into the same folder, and so does the removal.
+        self.assertEqual(self.msiexec("/i", windows_path(Paths.newer_msi), "/qn"), 0)
+        self.assertTrue((folder / f"{NAME}.exe").is_file())
+        self.assertFalse(self.program_folder().exists(), "the upgrade left the chosen folder")
+        self.assertEqual(self.msiexec("/x", self.codes[Paths.newer_version], "/qn"), 0)
+        self.assertEqual([p.name for p in folder.glob("*")], [], "files left behind")
+        self.assert_removed()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     for option in ("--msi", "--version", "--newer-msi", "--newer-version"):
