@@ -42,6 +42,8 @@ CODEPAGE = 1250
 PROGRAM = "Vevedozaduzud.exe"
 README = "README.txt"
 SHORTCUT = "Vevedozaduzud"
+# The program's own key: the shortcuts' key paths and the folder chosen at install time.
+OWN_KEY = "Software\\v_u\\Vevedozaduzud"
 # The Add/Remove Programs name, as the Polish installer writes it (ASCII, so wixl takes it).
 PRODUCT = "Vevedozaduzud (komunikat dnia)"
 
@@ -66,6 +68,19 @@ def product_code(version):
     return guid("product " + version)
 
 
+def shortcut(folder, component, also=""):
+    """A shortcut to the program in `folder`, in a component of its own whose key path is a
+    value under the program's own key (a shortcut cannot be one); `also` adds to it."""
+    return f"""      <Directory Id="{folder}">
+        <Component Id="{component}" Guid="{guid('component ' + component)}">
+          <Shortcut Id="{component}" Name="{SHORTCUT}" Description="@shortcut@"
+                    Target="[INSTALLDIR]{PROGRAM}" WorkingDirectory="INSTALLDIR" />
+          <RegistryValue Root="HKLM" Key="{OWN_KEY}" Name="{component}" Type="integer" Value="1"
+                         KeyPath="yes" />{also}
+        </Component>
+      </Directory>"""
+
+
 def wxs(version, code, help_link, payload, icon):
     """The package's source, ASCII only, with placeholders where the Polish texts go."""
     attr = quoteattr
@@ -73,6 +88,9 @@ def wxs(version, code, help_link, payload, icon):
     if help_link:
         help_property = '<Property Id="ARPHELPLINK" Value=%s />' % attr(help_link)
     program = payload + "/" + PROGRAM
+    remembered_folder = f"""
+          <RegistryValue Root="HKLM" Key="{OWN_KEY}" Name="InstallDir" Type="string"
+                         Value="[INSTALLDIR]" />"""
     return f"""<?xml version="1.0" encoding="utf-8"?>
 <Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">
   <Product Id={attr(code)} Name="{PRODUCT}" Language="{LANGUAGE}" Version="{version}"
@@ -86,8 +104,8 @@ def wxs(version, code, help_link, payload, icon):
     <!-- A folder chosen at install time (INSTALLDIR=...) is kept in the registry and read back,
          so that a removal, repair or upgrade without the switch finds the same folder. -->
     <Property Id="INSTALLDIR">
-      <RegistrySearch Id="InstalledFolder" Root="HKLM" Key="Software\\v_u\\Vevedozaduzud"
-                      Name="InstallDir" Type="raw" />
+      <RegistrySearch Id="InstalledFolder" Root="HKLM" Key="{OWN_KEY}" Name="InstallDir"
+                      Type="raw" />
     </Property>
     <Property Id="ARPCOMMENTS" Value="@shortcut@" />
     <Property Id="ARPNOMODIFY" Value="1" />
@@ -104,24 +122,8 @@ def wxs(version, code, help_link, payload, icon):
           </Component>
         </Directory>
       </Directory>
-      <Directory Id="ProgramMenuFolder">
-        <Component Id="MenuShortcut" Guid="{guid('component MenuShortcut')}">
-          <Shortcut Id="MenuShortcut" Name="{SHORTCUT}" Description="@shortcut@"
-                    Target="[INSTALLDIR]{PROGRAM}" WorkingDirectory="INSTALLDIR" />
-          <RegistryValue Root="HKLM" Key="Software\\v_u\\Vevedozaduzud" Name="MenuShortcut"
-                         Type="integer" Value="1" KeyPath="yes" />
-          <RegistryValue Root="HKLM" Key="Software\\v_u\\Vevedozaduzud" Name="InstallDir"
-                         Type="string" Value="[INSTALLDIR]" />
-        </Component>
-      </Directory>
-      <Directory Id="StartupFolder">
-        <Component Id="StartupShortcut" Guid="{guid('component StartupShortcut')}">
-          <Shortcut Id="StartupShortcut" Name="{SHORTCUT}" Description="@shortcut@"
-                    Target="[INSTALLDIR]{PROGRAM}" WorkingDirectory="INSTALLDIR" />
-          <RegistryValue Root="HKLM" Key="Software\\v_u\\Vevedozaduzud" Name="StartupShortcut"
-                         Type="integer" Value="1" KeyPath="yes" />
-        </Component>
-      </Directory>
+{shortcut("ProgramMenuFolder", "MenuShortcut", remembered_folder)}
+{shortcut("StartupFolder", "StartupShortcut")}
     </Directory>
     <Feature Id="Program" Title="@program_feature@" Level="1" Absent="disallow">
       <ComponentRef Id="Program" />
