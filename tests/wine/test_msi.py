@@ -69,8 +69,9 @@ class Tables(unittest.TestCase):
     """What the MSI says of itself, before anything is installed."""
 
     def test_summary_information(self):
-        summary = dict(line.split(": ", 1) for line in msiinfo("suminfo", Paths.msi).splitlines() if ": " in line)
-        print(msiinfo("suminfo", Paths.msi), file=sys.stderr)
+        text = msiinfo("suminfo", Paths.msi)
+        print(text, file=sys.stderr)  # for the log: the figures a release note may quote
+        summary = dict(line.split(": ", 1) for line in text.splitlines() if ": " in line)
         self.assertEqual((summary["Title"], summary["Subject"]), ("Installation Database", PRODUCT))
         self.assertEqual(summary["Author"], "v_u")
         self.assertEqual(summary["Template"], "Intel;1045")
