@@ -7,7 +7,8 @@ set -euo pipefail
 
 declare -A sets=(
     [host]="cmake ninja-build g++ clang clang-format clang-tidy libgtest-dev libgmock-dev libbenchmark-dev faketime tzdata git pkg-config libgtk-3-dev"
-    [windows]="g++-mingw-w64-i686 binutils-mingw-w64-i686 python3 python3-pefile python3-yaml libxml2-utils nsis strip-nondeterminism"
+    # wixl and msitools make the MSI; faketime holds their clock still for a reproducible one.
+    [windows]="g++-mingw-w64-i686 binutils-mingw-w64-i686 python3 python3-pefile python3-yaml libxml2-utils nsis strip-nondeterminism wixl msitools faketime"
     [wine]="wine wine32:i386 xvfb xauth x11-utils locales gcc-multilib imagemagick fonts-wine python3-pil"
     # 64-bit Windows, where the installer is tested as most users run it.
     [wine64]="wine64"
@@ -24,7 +25,7 @@ declare -A sets=(
 # that a missing tool is named here rather than failing later with a vaguer message.
 declare -A tools=(
     [host]="cmake:cmake ninja:ninja-build g++:g++ clang++:clang clang-format:clang-format clang-tidy:clang-tidy faketime:faketime git:git pkg-config:pkg-config"
-    [windows]="i686-w64-mingw32-g++:g++-mingw-w64-i686 i686-w64-mingw32-windres:binutils-mingw-w64-i686 /usr/bin/python3:python3 xmllint:libxml2-utils makensis:nsis strip-nondeterminism:strip-nondeterminism"
+    [windows]="i686-w64-mingw32-g++:g++-mingw-w64-i686 i686-w64-mingw32-windres:binutils-mingw-w64-i686 /usr/bin/python3:python3 xmllint:libxml2-utils makensis:nsis strip-nondeterminism:strip-nondeterminism wixl:wixl msibuild:msitools msiinfo:msitools faketime:faketime"
     [wine]="wine:wine Xvfb:xvfb xauth:xauth xdpyinfo:x11-utils locale-gen:locales import:imagemagick"
     [wine64]="/usr/lib/wine/wine64:wine64 /usr/lib/wine/wineserver64:wine64"
     [signing]="osslsigncode:osslsigncode openssl:openssl softhsm2-util:softhsm2"

@@ -86,16 +86,17 @@ add_test(NAME packages.build
          COMMAND ${CMAKE_CPACK_COMMAND} --config ${PROJECT_BINARY_DIR}/CPackConfig.cmake
          WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
 set_tests_properties(packages.build PROPERTIES FIXTURES_SETUP packages)
-# The same sources as a higher version, for the upgrade tests; without the release's post-build
-# steps, which belong to the release outputs.
+# The same sources as a higher version, for the upgrade tests: its installer, and its MSI (made
+# from the ZIP's files); without the release's other post-build steps, which belong to the
+# release outputs.
 math(EXPR newer_major "${PROJECT_VERSION_MAJOR} + 1")
 set(newer_version ${newer_major}.0.0)
 set(newer_dir ${CMAKE_CURRENT_BINARY_DIR}/newer)
 add_test(NAME packages.newer
-         COMMAND ${CMAKE_CPACK_COMMAND} --config ${PROJECT_BINARY_DIR}/CPackConfig.cmake -G NSIS
+         COMMAND ${CMAKE_CPACK_COMMAND} --config ${PROJECT_BINARY_DIR}/CPackConfig.cmake -G "ZIP;NSIS"
                  -B ${newer_dir} -D CPACK_PACKAGE_VERSION=${newer_version}
                  -D CPACK_PACKAGE_FILE_NAME=Vevedozaduzud-${newer_version}-win32
-                 -D CPACK_POST_BUILD_SCRIPTS=
+                 -D CPACK_POST_BUILD_SCRIPTS=${PROJECT_SOURCE_DIR}/packaging/msi.cmake
          WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
 set_tests_properties(packages.newer PROPERTIES FIXTURES_SETUP packages)
 add_wine_test(packages test_packages.py 2400
@@ -107,6 +108,14 @@ add_wine_test(packages test_packages.py 2400
     --newer-version ${newer_version}
     ${clock_shift})
 set_tests_properties(wine.packages PROPERTIES FIXTURES_REQUIRED packages)
+# The MSI as an administrator's script runs it (msiexec under cmd), and its tables read back.
+add_wine_test(msi test_msi.py 600
+    --msi ${package}.msi
+    --version ${PROJECT_VERSION}
+    --newer-msi ${newer_dir}/Vevedozaduzud-${newer_version}-win32.msi
+    --newer-version ${newer_version}
+    ${clock_shift})
+set_tests_properties(wine.msi PROPERTIES FIXTURES_REQUIRED packages)
 
 # Two builds of the committed source in other folders give the same package bytes.
 add_test(NAME packages.reproducible

@@ -42,6 +42,8 @@ LOCALE = r"([a-zA-Z]{2,3}|[iI]-[a-zA-Z]+|[xX]-[a-zA-Z]{1,8})(-[a-zA-Z]{1,8})*"
 HTTPS = r"https://.+"  # the format allows http too; a release is never fetched over it
 SHA256 = r"[A-Fa-f0-9]{64}"
 MANIFEST_VERSION = r"1\.10\.0"
+INSTALLER_TYPES = {"msix", "msi", "appx", "exe", "zip", "inno", "nullsoft", "wix", "burn", "pwa", "portable",
+                   "advinstExe", "advinstMsi"}
 
 # winget 1.10.0: (manifest type, field path, rule, argument). A path steps into lists with [];
 # "required" fields must be there, the other rules hold wherever the field is.
@@ -65,8 +67,7 @@ WINGET_RULES = [
     ("version", "DefaultLocale", "pattern", LOCALE),
     ("defaultLocale", "PackageLocale", "pattern", LOCALE),
     ("locale", "PackageLocale", "pattern", LOCALE),
-    ("installer", "InstallerType", "enum", {"msix", "msi", "appx", "exe", "zip", "inno", "nullsoft", "wix",
-                                           "burn", "pwa", "portable", "advinstExe", "advinstMsi"}),
+    *(("installer", path, "enum", INSTALLER_TYPES) for path in ("InstallerType", "Installers[].InstallerType")),
     ("installer", "InstallModes[]", "enum", {"interactive", "silent", "silentWithProgress"}),
     ("installer", "UpgradeBehavior", "enum", {"install", "uninstallPrevious", "deny"}),
     ("installer", "ExpectedReturnCodes[].ReturnResponse", "enum", {
@@ -88,6 +89,11 @@ WINGET_RULES = [
     ("installer", "Installers[].InstallerUrl", "length", (1, 2048)),
     ("installer", "Installers[].InstallerSha256", "pattern", SHA256),
     ("installer", "Installers[].InstallerSwitches.Custom", "length", (1, 2048)),
+    ("installer", "Installers[].ProductCode", "length", (1, 255)),
+    ("installer", "Installers[].InstallerSwitches.InstallLocation", "length", (1, 512)),
+    ("installer", "Installers[].AppsAndFeaturesEntries[].DisplayName", "length", (1, 256)),
+    ("installer", "Installers[].AppsAndFeaturesEntries[].ProductCode", "length", (1, 255)),
+    ("installer", "Installers[].AppsAndFeaturesEntries[].UpgradeCode", "length", (1, 255)),
     ("installer", "Installers[].ElevationRequirement", "enum",
      {"elevationRequired", "elevationProhibited", "elevatesSelf"}),
     ("defaultLocale", "Publisher", "length", (2, 256)),
@@ -114,6 +120,7 @@ WINGET_RULES = [
 WINGET_REVIEW_RULES = [
     ("installer", "InstallModes", "includes", {"interactive", "silent", "silentWithProgress"}),
     ("installer", "AppsAndFeaturesEntries[].DisplayVersion", "differs from", "PackageVersion"),
+    ("installer", "Installers[].AppsAndFeaturesEntries[].DisplayVersion", "differs from", "PackageVersion"),
     ("defaultLocale", "License", "equals", "Proprietary"),
     ("locale", "License", "equals", "Proprietary"),
     ("defaultLocale", "PackageUrl", "required", None),
@@ -351,7 +358,8 @@ class Manifests(unittest.TestCase):
         pairs = [(i["InstallerUrl"], i["InstallerSha256"]) for i in self.installer["Installers"]]
         pairs.append((self.scoop["url"], self.scoop["hash"]))
         self.assertEqual({url.rsplit("/", 1)[1] for url, _ in pairs},
-                         {f"Vevedozaduzud-{Options.version}-win32-setup.exe", f"Vevedozaduzud-{Options.version}-win32.zip"})
+                         {f"Vevedozaduzud-{Options.version}-win32-setup.exe", f"Vevedozaduzud-{Options.version}-win32.zip",
+                          f"Vevedozaduzud-{Options.version}-win32.msi"})
         for url, digest in pairs:
             self.assertEqual(file_faults(self.folder, url, digest), [])
 
@@ -367,15 +375,17 @@ class Manifests(unittest.TestCase):
             self.assertIn("the file's hash is", fault)
 
     def test_declared_rights_are_those_the_installer_asks_for(self):
-        # One installer serves both scopes: what it requests when it starts must suit each.
-        name = self.installer["Installers"][0]["InstallerUrl"].rsplit("/", 1)[1]
+        # One NSIS installer serves both scopes: what it requests when it starts must suit each.
+        nsis = [i for i in self.installer["Installers"]
+                if i.get("InstallerType", self.installer["InstallerType"]) == "nullsoft"]
+        name = nsis[0]["InstallerUrl"].rsplit("/", 1)[1]
         level = requested_level(self.folder / name)
         self.assertEqual(level, "asInvoker", "the installer asks for more than its user's rights")
-        self.assertEqual(elevation_faults(self.installer["Installers"], level), [])
-        self.assertEqual({i["Scope"]: i.get("ElevationRequirement") for i in self.installer["Installers"]},
+        self.assertEqual(elevation_faults(nsis, level), [])
+        self.assertEqual({i["Scope"]: i.get("ElevationRequirement") for i in nsis},
                          {"user": None, "machine": "elevatesSelf"})
         # The control: an installer that asks an administrator for rights at once breaks the user scope.
-        self.assertEqual(elevation_faults(self.installer["Installers"], "highestAvailable"),
+        self.assertEqual(elevation_faults(nsis, "highestAvailable"),
                          ["user installer: ElevationRequirement None, but it requests highestAvailable"])
 
     def test_scoop_shortcut_is_the_program_in_the_zip(self):

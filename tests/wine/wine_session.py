@@ -302,6 +302,11 @@ class WineSession:
         """Runs `wine ARGS` to its end and returns its exit status."""
         return self._run("run", [self.wine, *args], timeout)[0]
 
+    def run_output(self, args, timeout):
+        """Runs `wine ARGS` to its end; returns its exit status and all it printed."""
+        rc, path = self._run("run", [self.wine, *args], timeout)
+        return rc, path.read_bytes().decode("utf-8", "replace")
+
     # -- helpers used by the cases -----------------------------------------------------------
 
     def start_program(self, instant, tz, args=(), debug=None, launcher=(), exe=None):
