@@ -7,8 +7,8 @@
 //   box_reader press --hwnd H [--timeout S] [--command ID]
 //   box_reader faces [--face NAME]...  (the face each name and the message font are drawn with)
 //   box_reader ideal --hwnd H          (BCM_GETIDEALSIZE asked of the OK button of box H)
-//   box_reader dpi --hwnd H            (box H's DPI, and its and its text's rectangles in the
-//                                       screen's own pixels, as a per-monitor-aware reader sees them)
+//   box_reader dpi --hwnd H            (box H's DPI; its window's, client area's and text's
+//                                       rectangles in the screen's pixels, read per-monitor aware)
 // filters: --pid P (Windows process id), --image NAME (file name of the owning process), --desktop
 // NAME
 //
@@ -435,6 +435,12 @@ std::string RectJson(const RECT& r)
            std::to_string(r.right) + "," + std::to_string(r.bottom) + "]";
 }
 
+RECT OffsetBy(RECT r, POINT by)
+{
+    OffsetRect(&r, by.x, by.y);
+    return r;
+}
+
 // Read as a per-monitor-aware program: the rectangles are in the screen's pixels whatever the
 // box's own awareness, and GetDpiForWindow tells the DPI the box is laid out for (96 when the
 // system stretches it). Both functions are looked up, as older systems lack them.
@@ -450,13 +456,16 @@ int Dpi(const Args& a)
     const bool aware =
         setContext != nullptr && setContext(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)));
     HWND text = a.hwnd ? GetDlgItem(a.hwnd, kMessageId) : nullptr;
-    RECT box{}, message{};
-    if (!text || !GetWindowRect(a.hwnd, &box) || !GetWindowRect(text, &message)) {
+    RECT box{}, client{}, message{};
+    POINT origin{};
+    if (!text || !GetWindowRect(a.hwnd, &box) || !GetWindowRect(text, &message) ||
+        !GetClientRect(a.hwnd, &client) || !ClientToScreen(a.hwnd, &origin)) {
         Emit("{\"error\":\"no such box\"}");
         return 2;
     }
     Emit("{\"aware\":" + std::string(aware ? "true" : "false") +
          ",\"dpi\":" + std::to_string(getDpi ? getDpi(a.hwnd) : 0) + ",\"rect\":" + RectJson(box) +
+         ",\"client_rect\":" + RectJson(OffsetBy(client, origin)) +
          ",\"text_rect\":" + RectJson(message) + "}");
     return 0;
 }

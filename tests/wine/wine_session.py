@@ -264,7 +264,8 @@ class WineSession:
         place = Path(self.cfg.log_dir or self.cfg.exe or os.getcwd()).resolve()
         digest = hashlib.sha256(os.fsencode(str(place))).hexdigest()[:16]
         arch = "" if self.arch == "win32" else f"-{self.arch}"
-        return f"{digest}-{self.env['LC_ALL']}{arch}"
+        dpi = f"-{self.log_pixels}dpi" if self.log_pixels else ""
+        return f"{digest}-{self.env['LC_ALL']}{arch}{dpi}"
 
     def record_path(self):
         return Path(tempfile.gettempdir()) / f"vevedozaduzud-wine-run-{self.name()}.json"
