@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A second, newer Wine for the tests: Debian 13's Wine 10 in a cached root beside this machine's
-# Wine 8, with `wine`, `wine64` and `wineserver` wrappers that run it on the host's display.
-# Usage: scripts/wine-root.sh DIR   makes DIR/wine, DIR/wine64, DIR/wineserver, DIR/fonts (and the root,
-#                                   unpacked once into the root cache, if missing); prints DIR
+# Wine 8, with wrappers that run it on the host's display.
+# Usage: scripts/wine-root.sh DIR
+#   makes DIR/wine, DIR/wine64, DIR/wineserver (a 32-bit prefix's), DIR/wineserver64 and DIR/fonts,
+#   and the root first where it is missing (cached as a tar, unpacked once beside it); prints DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=debian-root.sh
@@ -28,8 +29,9 @@ fi
 exec {lock}>&-
 
 mkdir -p "$out"
-for tool in wine wine64 wineserver; do
+for tool in wine wine64 wineserver wineserver64; do
     inside=/usr/lib/wine/$tool
+    # A 32-bit prefix's server; a 64-bit one's is wineserver64.
     [ "$tool" = wineserver ] && inside=/usr/lib/wine/wineserver32
     printf '#!/bin/sh\n# %s of Debian %s, run in its root.\nexec %q %q %q "$@"\n' \
         "$tool" "$suite" "$here/in-wine-root.sh" "$root" "$inside" >"$out/$tool"

@@ -28,8 +28,8 @@ class Config:
     clock_shift = None
     i386_fixups = None
     wine = None
-    # Another Wine than this machine's: a folder with its `wine`, `wine64`, `wineserver` and
-    # `fonts` (scripts/wine-root.sh makes one for Debian 13's Wine 10); None for the machine's own.
+    # Another Wine than this machine's: a folder with its `wine`, `wine64`, `wineserver`,
+    # `wineserver64` and `fonts` (scripts/wine-root.sh makes one for Debian 13's Wine 10); None for the machine's own.
     wine_dir = None
     log_dir = None
     keep = False
@@ -151,7 +151,10 @@ class WineSession:
             self.system_wine = str(wine_dir / "wine64") if wine_dir else find_loader("wine64")
         else:
             self.system_wine = self.wine
-        self.wineserver = str(wine_dir / "wineserver") if wine_dir else find_wineserver(arch)
+        if wine_dir:
+            self.wineserver = str(wine_dir / ("wineserver64" if arch == "win64" else "wineserver"))
+        else:
+            self.wineserver = find_wineserver(arch)
         self.fonts = wine_dir / "fonts" if wine_dir else WINE_FONTS
         self.emulated = i386_emulated()
         self.preload = []
