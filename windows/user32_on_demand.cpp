@@ -37,8 +37,8 @@ template <typename Function> Function Find(HMODULE library, const char* name)
 
 // Asks to draw at the display's own DPI, so that on a scaled display (125 %, 150 %, ...) the box is
 // laid out for it rather than drawn at 96 DPI and stretched, blurred, by the system: per monitor
-// (Windows 10 1703 and later), else for the whole system (Vista to 8.1). The manifest declares no
-// awareness, so that a quiet start loads nothing more. A refusal (already aware, access denied)
+// (Windows 10 1703 and later), else for the whole system (Vista to 8.1). The manifest declares
+// none, so it is asked here, on the notice path only. A refusal (already aware, access denied)
 // leaves the box as it would have been.
 void AskForOwnDpi(HMODULE user32)
 {
@@ -46,10 +46,10 @@ void AskForOwnDpi(HMODULE user32)
     // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2, a pseudo-handle.
     const auto perMonitorV2 = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4));
     const auto setContext = Find<SetContext>(user32, "SetProcessDpiAwarenessContext");
-    if (setContext != nullptr) {
-        setContext(perMonitorV2);
+    if (setContext != nullptr && setContext(perMonitorV2))
         return;
-    }
+    // Windows 10 before 1703 has the function but not version 2; there, and where the process is
+    // already aware, this asks for no more than it has or changes nothing.
     const auto setAware = Find<BOOL(WINAPI*)()>(user32, "SetProcessDPIAware");
     if (setAware != nullptr)
         setAware();
