@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages, locales and settings that the builds and tests need, where
 # missing; one line per step, the package manager's output only when it fails.
-# Usage: scripts/install-deps.sh [host] [windows] [wine] [wine64] [signing] [desktop] [fresh-check]
+# Usage: scripts/install-deps.sh [host] [windows] [wine] [wine64] [signing] [desktop] [apt] [fresh-check]
 set -euo pipefail
 
 declare -A sets=(
@@ -14,6 +14,9 @@ declare -A sets=(
     # The Linux desktop's tests (a display, D-Bus, the accessibility bus, an autostart runner)
     # and the Debian package's tools.
     [desktop]="python3 xvfb dbus-daemon at-spi2-core python3-pyatspi python3-xlib dex libgtk-3-0 valgrind dpkg-dev strip-nondeterminism lintian desktop-file-utils"
+    # The OpenPGP release key, the apt repository and the software-centre metadata; the roots
+    # that the repository is tried in.
+    [apt]="gnupg gpgv apt-utils appstream debootstrap tar"
     [fresh-check]="debootstrap tar"
 )
 
@@ -26,6 +29,7 @@ declare -A tools=(
     [wine64]="/usr/lib/wine/wine64:wine64 /usr/lib/wine/wineserver64:wine64"
     [signing]="osslsigncode:osslsigncode openssl:openssl softhsm2-util:softhsm2"
     [desktop]="/usr/bin/python3:python3 Xvfb:xvfb dbus-daemon:dbus-daemon /usr/libexec/at-spi-bus-launcher:at-spi2-core dex:dex valgrind:valgrind dpkg-shlibdeps:dpkg-dev strip-nondeterminism:strip-nondeterminism lintian:lintian desktop-file-validate:desktop-file-utils"
+    [apt]="gpg:gnupg gpgv:gpgv gpgconf:gnupg apt-ftparchive:apt-utils appstreamcli:appstream debootstrap:debootstrap tar:tar"
     [fresh-check]="debootstrap:debootstrap tar:tar"
 )
 declare -A modules=(
