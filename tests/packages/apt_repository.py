@@ -21,6 +21,9 @@ import threading
 import unittest
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from signed import CommandLineWatch  # noqa: E402
+
 SKIPPED = 77  # CTest's SKIP_RETURN_CODE
 NAME = "vevedozaduzud"
 KEYRING = f"{NAME}-archive-keyring.pgp"
@@ -100,17 +103,23 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
         pass
 
 
+def clean_environment(**settings):
+    """The environment without the caller's release settings, with `settings` added."""
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith("VEVEDOZADUZUD_") and k not in ("SOURCE_DATE_EPOCH", "GNUPGHOME")}
+    env.update({k: str(v) for k, v in settings.items()})
+    return env
+
+
 class Build:
     """The current source configured for linux-release with the key and a repository."""
 
     def __init__(self, key, repository, url):
         self.dir = Opts.work / "build"
         self.log = Opts.work / "build.log"
-        self.env = {k: v for k, v in os.environ.items()
-                    if not k.startswith("VEVEDOZADUZUD_") and k not in ("SOURCE_DATE_EPOCH", "GNUPGHOME")}
-        self.env.update(VEVEDOZADUZUD_OPENPGP_KEY=str(key.file),
-                        VEVEDOZADUZUD_SIGN_PASSWORD_FILE=str(key.password_file),
-                        VEVEDOZADUZUD_APT_REPOSITORY=str(repository), VEVEDOZADUZUD_APT_URL=url)
+        self.env = clean_environment(VEVEDOZADUZUD_OPENPGP_KEY=key.file,
+                                     VEVEDOZADUZUD_SIGN_PASSWORD_FILE=key.password_file,
+                                     VEVEDOZADUZUD_APT_REPOSITORY=repository, VEVEDOZADUZUD_APT_URL=url)
         self.step(["cmake", "--preset", "linux-release", "-B", self.dir], Opts.source)
         self.step(["cmake", "--build", self.dir])
 
@@ -131,7 +140,7 @@ class Build:
         return self.step(args, check=check)
 
 
-key = other_key = server = build = None
+key = other_key = server = build = watch = None
 first = second = None  # (version, .deb)
 published = None  # the folder the server publishes
 
@@ -142,7 +151,7 @@ def deb_in(folder):
 
 
 def setUpModule():
-    global key, other_key, server, build, first, second, published
+    global key, other_key, server, build, first, second, published, watch
     shutil.rmtree(Opts.work, ignore_errors=True)
     Opts.work.mkdir(parents=True)
     epoch = release_time()
@@ -152,14 +161,19 @@ def setUpModule():
     published.mkdir()
     server = Server(published)
     repository = Opts.work / "repository"
-    build = Build(key, repository, f"{server.url}/stable-repository/")
-    build.release(Opts.work / "release-1")
-    first = (run(["dpkg-deb", "--field", deb_in(Opts.work / "release-1"), "Version"])[1].strip(),
-             deb_in(Opts.work / "release-1"))
-    shutil.copytree(repository, Opts.work / "repository-1")
-    major = int(first[0].split(".")[0]) + 1
-    build.release(Opts.work / "release-2", version=f"{major}.0.0")
-    second = (f"{major}.0.0", deb_in(Opts.work / "release-2"))
+    # Every command line of the machine is read while the releases are built and signed.
+    watch = CommandLineWatch([key.passphrase])
+    try:
+        build = Build(key, repository, f"{server.url}/stable-repository/")
+        build.release(Opts.work / "release-1")
+        first = (run(["dpkg-deb", "--field", deb_in(Opts.work / "release-1"), "Version"])[1].strip(),
+                 deb_in(Opts.work / "release-1"))
+        shutil.copytree(repository, Opts.work / "repository-1")
+        major = int(first[0].split(".")[0]) + 1
+        build.release(Opts.work / "release-2", version=f"{major}.0.0")
+        second = (f"{major}.0.0", deb_in(Opts.work / "release-2"))
+    finally:
+        watch.stop()
 
 
 def tearDownModule():
@@ -249,13 +263,76 @@ class Repository(unittest.TestCase):
         self.assertNotEqual(status, 0)
         self.assertIn("BAD signature", out)
 
-    def test_the_passphrase_is_in_no_file_and_no_output(self):
+    def test_the_passphrase_is_in_no_file_no_output_and_no_command_line(self):
+        self.assertEqual(watch.leaks, [], "a command line held the passphrase")
         secret = key.passphrase.encode()
         for folder in (build.dir, Opts.work / "repository", Opts.work / "release-1"):
             for path in folder.rglob("*"):
                 if path.is_file():
                     self.assertNotIn(secret, path.read_bytes(), path)
         self.assertNotIn(key.passphrase, build.log.read_text())
+
+
+class Settings(unittest.TestCase):
+    """The OpenPGP key's settings, checked when configuring, as the Authenticode ones are."""
+
+    def configure(self, folder, check=False, **settings):
+        args = ["cmake", "--preset", "linux-release", "-B", Opts.work / folder]
+        return run(args, clean_environment(**settings), Opts.source, check=check)
+
+    def test_what_is_missing_is_named_in_one_message(self):
+        # (what, settings, what the message must name)
+        cases = (
+            ("required, no key", {"VEVEDOZADUZUD_REQUIRE_SIGNATURE": "ON"}, "VEVEDOZADUZUD_OPENPGP_KEY"),
+            ("a repository without a key", {"VEVEDOZADUZUD_APT_REPOSITORY": Opts.work / "nowhere"},
+             "VEVEDOZADUZUD_OPENPGP_KEY"),
+            ("not a secret key", {"VEVEDOZADUZUD_OPENPGP_KEY": Opts.work / "repository" / KEYRING},
+             "an armored secret key"),
+            ("an unknown fingerprint", {"VEVEDOZADUZUD_OPENPGP_KEY": "0123456789ABCDEF0123456789ABCDEF01234567",
+                                        "GNUPGHOME": key.home}, "0123456789ABCDEF0123456789ABCDEF01234567"),
+            ("no passphrase file", {"VEVEDOZADUZUD_OPENPGP_KEY": key.file,
+                                    "VEVEDOZADUZUD_SIGN_PASSWORD_FILE": Opts.work / "absent"},
+             "VEVEDOZADUZUD_SIGN_PASSWORD_FILE"),
+        )
+        for what, settings, named in cases:
+            with self.subTest(what):
+                shutil.rmtree(Opts.work / "settings", ignore_errors=True)
+                status, out = self.configure("settings", **settings)
+                self.assertNotEqual(status, 0, out)
+                self.assertEqual(out.count("CMake Error"), 1, out)
+                self.assertIn(named, out)
+        self.assertFalse((Opts.work / "nowhere").exists())
+
+    def test_a_fingerprint_in_gnupghome_signs_as_the_key_file_does(self):
+        # Same key, same time: the same signature, whichever way the key is given. The value
+        # from the environment is not kept: configured again without it, nothing is signed.
+        folder = Opts.work / "by-fingerprint"
+        self.configure("by-fingerprint", check=True, GNUPGHOME=key.home, VEVEDOZADUZUD_OPENPGP_KEY=key.fingerprint,
+                       VEVEDOZADUZUD_SIGN_PASSWORD_FILE=key.password_file)
+        run(["cmake", "--build", folder])
+        run(["cpack", "--config", folder / "CPackConfig.cmake", "-B", folder / "out"], clean_environment())
+        self.assertEqual((folder / "out/SHA256SUMS.asc").read_bytes(),
+                         (Opts.work / "release-1/SHA256SUMS.asc").read_bytes())
+        _, out = self.configure("by-fingerprint", check=True)
+        self.assertIn("SHA256SUMS will have no OpenPGP signature (VEVEDOZADUZUD_OPENPGP_KEY is not set)", out)
+
+    def test_a_wrong_passphrase_leaves_no_checksums(self):
+        wrong = Opts.work / "wrong-passphrase"
+        wrong.write_text("not-the-passphrase\n")
+        folder = Opts.work / "wrong"
+        self.configure("wrong", check=True, VEVEDOZADUZUD_OPENPGP_KEY=key.file,
+                       VEVEDOZADUZUD_SIGN_PASSWORD_FILE=wrong)
+        run(["cmake", "--build", folder])
+        (folder / "out").mkdir(exist_ok=True)
+        shutil.copyfile(Opts.work / "release-1/SHA256SUMS", folder / "out/SHA256SUMS")
+        status, out = run(["cpack", "--config", folder / "CPackConfig.cmake", "-B", folder / "out"],
+                          clean_environment(), check=False)
+        print(f"a wrong passphrase: exit {status}:\n"
+              + "\n".join(line for line in out.splitlines() if "gpg" in line or "SHA256SUMS" in line),
+              file=sys.stderr)
+        self.assertNotEqual(status, 0, out)
+        self.assertNotIn("not-the-passphrase", out)
+        self.assertEqual(sorted(p.name for p in (folder / "out").glob("SHA256SUMS*")), [])
 
 
 def in_root(root, script, check=True):
