@@ -12,7 +12,6 @@ import hashlib
 import http.server
 import os
 import re
-import secrets
 import shutil
 import subprocess
 import sys
@@ -22,7 +21,7 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from signed import CommandLineWatch  # noqa: E402
+from signed import CommandLineWatch, OpenPgpKey, release_time  # noqa: E402
 
 SKIPPED = 77  # CTest's SKIP_RETURN_CODE
 NAME = "vevedozaduzud"
@@ -45,35 +44,6 @@ def run(args, env=None, cwd=None, check=True, input_=None):
     if check and done.returncode != 0:
         raise AssertionError(f"{' '.join(map(str, args))} failed ({done.returncode}):\n{done.stdout[-4000:]}")
     return done.returncode, done.stdout
-
-
-def release_time():
-    """The commit's time, which the release signs with (as packaging/source-date.cmake has it)."""
-    if os.environ.get("SOURCE_DATE_EPOCH"):
-        return int(os.environ["SOURCE_DATE_EPOCH"])
-    _, out = run(["git", "-c", f"safe.directory={Opts.source}", "-C", Opts.source, "log", "-1", "--format=%ct"])
-    return int(out.strip())
-
-
-class Key:
-    """A throw-away ed25519 key behind a passphrase, made a day before the release's time (a
-    signature may not be older than its key), kept as an armored secret key file."""
-
-    def __init__(self, folder, name, epoch):
-        self.home = folder / f"{name}-home"
-        self.home.mkdir(mode=0o700, parents=True)
-        self.passphrase = "pp-" + secrets.token_hex(12)
-        self.password_file = folder / f"{name}-passphrase"
-        self.password_file.write_text(self.passphrase + "\n")
-        env = dict(os.environ, GNUPGHOME=str(self.home))
-        gpg = ["gpg", "--batch", "--pinentry-mode", "loopback", "--passphrase-file", self.password_file,
-               "--faked-system-time", f"{epoch - 86400}!"]
-        run([*gpg, "--quick-gen-key", f"{name} <{name}@no-address.invalid>", "ed25519", "sign", "0"], env)
-        _, out = run(["gpg", "--batch", "--with-colons", "--list-secret-keys"], env)
-        self.fingerprint = re.search(r"^fpr:+([0-9A-F]{40}):", out, re.M).group(1)
-        self.file = folder / f"{name}-secret.asc"
-        run([*gpg, "--armor", "--output", self.file, "--export-secret-keys", self.fingerprint], env)
-        run(["gpgconf", "--kill", "gpg-agent"], env)
 
 
 def tree(folder):
@@ -154,9 +124,8 @@ def setUpModule():
     global key, other_key, server, build, first, second, published, watch
     shutil.rmtree(Opts.work, ignore_errors=True)
     Opts.work.mkdir(parents=True)
-    epoch = release_time()
-    key = Key(Opts.work, "release", epoch)
-    other_key = Key(Opts.work, "other", epoch)
+    key = OpenPgpKey(Opts.work, "release", Opts.source)
+    other_key = OpenPgpKey(Opts.work, "other", Opts.source)
     published = Opts.work / "published"
     published.mkdir()
     server = Server(published)
@@ -207,7 +176,7 @@ class Repository(unittest.TestCase):
         self.assertEqual(re.findall(r"^fpr:+([0-9A-F]{40}):", shown, re.M)[0], key.fingerprint)
         self.assertNotIn("sec:", shown)
         release = dict(re.findall(r"^(\w+): (.+)$", (dists / "Release").read_text(), re.M))
-        date = run(["date", "-u", "-d", f"@{release_time()}", "+%a, %d %b %Y %H:%M:%S UTC"],
+        date = run(["date", "-u", "-d", f"@{release_time(Opts.source)}", "+%a, %d %b %Y %H:%M:%S UTC"],
                    env=dict(os.environ, LC_ALL="C"))[1].strip()
         self.assertEqual({k: release.get(k) for k in ("Origin", "Label", "Suite", "Codename", "Components",
                                                       "Architectures", "Date")},
@@ -440,7 +409,7 @@ class InDebianRoot(unittest.TestCase):
         shutil.copytree(good, other)
         shutil.rmtree(other / "dists")
         run([Path(Opts.source) / "packaging/linux/apt-repository.sh", other, "--key", other_key.file,
-             "--password-file", other_key.password_file, "--time", str(release_time()), "--", first[1]])
+             "--password-file", other_key.password_file, "--time", str(release_time(Opts.source)), "--", first[1]])
         cases[other.name] = (update, "NO_PUBKEY")
 
         deb = published / "changed-deb"
