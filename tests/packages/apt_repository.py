@@ -148,6 +148,9 @@ def setUpModule():
 def tearDownModule():
     if server:
         server.stop()
+    for made in (key, other_key):
+        if made:
+            made.remove()
 
 
 def listing(folder):

@@ -5,9 +5,9 @@ Checks them with osslsigncode and leaves them in --out for the Wine test of WinV
 
 import argparse
 import hashlib
-import re
 import http.server
 import os
+import re
 import secrets
 import shutil
 import socket
@@ -174,8 +174,8 @@ class OpenPgpKey:
 
     def __init__(self, folder, name, source, password_file=None):
         epoch = release_time(source)
-        self.home = folder / f"{name}-home"
-        self.home.mkdir(mode=0o700, parents=True)
+        # A short path of its own: gpg-agent's socket lives in it.
+        self.home = Path(tempfile.mkdtemp(prefix=f"openpgp-{name}-"))
         self.password_file = password_file or folder / f"{name}-passphrase"
         if not password_file:
             self.password_file.write_text("pp-" + secrets.token_hex(12) + "\n")
@@ -189,6 +189,11 @@ class OpenPgpKey:
         self.file = folder / f"{name}-secret.asc"
         run([*gpg, "--armor", "--output", self.file, "--export-secret-keys", self.fingerprint], env=env)
         run(["gpgconf", "--kill", "gpg-agent"], env=env)
+
+    def remove(self):
+        """Ends the agent that signing with the key started, and removes its GnuPG home."""
+        run(["gpgconf", "--kill", "gpg-agent"], env=dict(os.environ, GNUPGHOME=str(self.home)), check=False)
+        shutil.rmtree(self.home, ignore_errors=True)
 
 
 def closed_port_url():
@@ -347,6 +352,8 @@ def setUpModule():
 def tearDownModule():
     if tsa is not None:
         tsa.stop()
+    if openpgp is not None:
+        openpgp.remove()
 
 
 class Signed(unittest.TestCase):
