@@ -221,6 +221,32 @@ class Repository(unittest.TestCase):
         self.assertIn("already in", out)
         self.assertEqual(tree(repository), before)
 
+    def test_each_architecture_in_the_pool_gets_its_index(self):
+        # The first release's package relabelled for two other architectures, added in one call
+        # as a release of those would add them.
+        repository = Opts.work / "repository-architectures"
+        shutil.copytree(Opts.work / "repository-1", repository)
+        debs = []
+        for arch in ("arm64", "armhf"):
+            unpacked = Opts.work / f"unpacked-{arch}"
+            shutil.rmtree(unpacked, ignore_errors=True)
+            run(["dpkg-deb", "-R", first[1], unpacked])
+            control = unpacked / "DEBIAN/control"
+            control.write_text(re.sub(r"^Architecture: .*$", f"Architecture: {arch}", control.read_text(), flags=re.M))
+            debs.append(Opts.work / f"{NAME}_{first[0]}_{arch}.deb")
+            run(["dpkg-deb", "--root-owner-group", "-b", unpacked, debs[-1]])
+        run([Path(Opts.source) / "packaging/linux/apt-repository.sh", repository, "--key", key.file,
+             "--password-file", key.password_file, "--time", str(release_time(Opts.source)), "--", *debs])
+        dists = repository / "dists/stable"
+        release = (dists / "Release").read_text()
+        self.assertRegex(release, r"(?m)^Architectures: amd64 arm64 armhf$")
+        for arch in ("amd64", "arm64", "armhf"):
+            with self.subTest(arch):
+                packages = (dists / f"main/binary-{arch}/Packages").read_text()
+                self.assertEqual(re.findall(r"^Architecture: (.*)$", packages, re.M), [arch])
+                self.assertIn(f" main/binary-{arch}/Packages.gz\n", release)
+        self.assertEqual(gpgv(repository / KEYRING, dists / "InRelease")[0], 0)
+
     def test_sha256sums_signed_and_a_changed_one_fails(self):
         for release in ("release-1", "release-2"):
             folder = Opts.work / release
