@@ -32,6 +32,7 @@ endif()
 
 # Everything the signing identities lack, named in one message at the end.
 set(missing)
+set(VEVEDOZADUZUD_SIGNING_CONFIG "")
 if(NOT VEVEDOZADUZUD_SIGN_PASSWORD_FILE STREQUAL "" AND NOT EXISTS "${VEVEDOZADUZUD_SIGN_PASSWORD_FILE}")
     list(APPEND missing "the password file '${VEVEDOZADUZUD_SIGN_PASSWORD_FILE}' (VEVEDOZADUZUD_SIGN_PASSWORD_FILE)")
 endif()
@@ -101,7 +102,6 @@ if(NOT WIN32 OR (VEVEDOZADUZUD_SIGN_KEY STREQUAL "" AND NOT VEVEDOZADUZUD_REQUIR
 endif()
 
 # Authenticode: everything the identity lacks joins the list.
-set(VEVEDOZADUZUD_SIGNING_CONFIG "")
 set(key "${VEVEDOZADUZUD_SIGN_KEY}")
 set(needs_certs ON)
 if(key STREQUAL "")
