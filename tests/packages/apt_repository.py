@@ -393,7 +393,9 @@ class InDebianRoot(unittest.TestCase):
         _, out = in_root(self.root, "unattended-upgrade -v")
         print(f"unattended-upgrade without the origin line:\n{out}", file=sys.stderr)
         self.assertEqual(self.version(), first[0])
-        in_root(self.root, f"echo '{ORIGIN_LINE}' >/etc/apt/apt.conf.d/51vevedozaduzud && unattended-upgrade -v")
+        _, out = in_root(self.root, f"echo '{ORIGIN_LINE}' >/etc/apt/apt.conf.d/51vevedozaduzud && "
+                                    "unattended-upgrade -v")
+        print(f"unattended-upgrade with the origin line:\n{out}", file=sys.stderr)
         self.assertEqual(self.version(), second[0])
 
         # Removed but not purged: the autostart entry stays, and starts nothing.
