@@ -78,15 +78,16 @@ set(CPACK_SET_DESTDIR ON)
 set(CPACK_INSTALL_PREFIX /usr)
 
 # Before packing: the package's own documents (copyright, changelog), Debian's modes and the
-# commit's time for every file; after: the same for the archive's members, then SHA256SUMS
-# beside the package (signed with the OpenPGP release key, if one is configured) and the
-# package added to the apt repository, if one is configured.
+# commit's time for every file; after: the same for the archive's members, then the package
+# added to the apt repository, if one is configured, and last SHA256SUMS beside the package
+# (signed with the OpenPGP release key, if one is configured): a release whose repository step
+# failed leaves no checksums.
 set(CPACK_SOURCE_TOP "${PROJECT_SOURCE_DIR}")
 set(CPACK_DEBIAN_DOC_DIR "usr/share/doc/${CPACK_PACKAGE_NAME}")
 set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/linux/package-documents.cmake")
 set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/reproducible.cmake"
-                             "${PROJECT_SOURCE_DIR}/packaging/checksums.cmake"
-                             "${PROJECT_SOURCE_DIR}/packaging/linux/apt-repository.cmake")
+                             "${PROJECT_SOURCE_DIR}/packaging/linux/apt-repository.cmake"
+                             "${PROJECT_SOURCE_DIR}/packaging/checksums.cmake")
 set(CPACK_RELEASE_GENERATORS ${CPACK_GENERATOR})
 
 # The OpenPGP release key and the apt repository it signs (VEVEDOZADUZUD_APT_REPOSITORY,

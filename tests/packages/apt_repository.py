@@ -220,6 +220,8 @@ class Repository(unittest.TestCase):
         self.assertNotEqual(status, 0, out)
         self.assertIn("already in", out)
         self.assertEqual(tree(repository), before)
+        # A failed release vouches for nothing.
+        self.assertEqual(list((Opts.work / "other-bytes").glob("SHA256SUMS*")), [])
 
     def test_each_architecture_in_the_pool_gets_its_index(self):
         # The first release's package relabelled for two other architectures, added in one call
