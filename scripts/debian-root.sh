@@ -70,6 +70,8 @@ in_chroot() {
     unshare --mount --propagation private bash -euc '
         root=$1
         shift
+        # The root a mount point of its own: a test run inside it can enter a root in turn.
+        mount --bind "$root" "$root"
         mount --bind /proc "$root/proc"
         mount --bind /sys "$root/sys"
         mount --bind /dev "$root/dev"
