@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages, locales and settings that the builds and tests need, where
 # missing; one line per step, the package manager's output only when it fails.
-# Usage: scripts/install-deps.sh [host] [windows] [wine] [wine64] [signing] [desktop] [fresh-check]
-#        [pictures]
+# Usage: scripts/install-deps.sh [host] [windows] [wine] [wine64] [wine10] [signing] [desktop] [apt]
+#        [fresh-check] [pictures]
 set -euo pipefail
 
 declare -A sets=(
@@ -12,10 +12,15 @@ declare -A sets=(
     [wine]="wine wine32:i386 xvfb xauth x11-utils locales gcc-multilib imagemagick fonts-wine python3-pil"
     # 64-bit Windows, where the installer is tested as most users run it.
     [wine64]="wine64"
+    # Debian 13's Wine 10, in a root of its own (scripts/wine-root.sh).
+    [wine10]="debootstrap tar util-linux"
     [signing]="osslsigncode openssl softhsm2 libengine-pkcs11-openssl"
     # The Linux desktop's tests (a display, D-Bus, the accessibility bus, an autostart runner)
     # and the Debian package's tools.
     [desktop]="python3 xvfb dbus-daemon at-spi2-core python3-pyatspi python3-xlib dex libgtk-3-0 valgrind dpkg-dev strip-nondeterminism lintian desktop-file-utils"
+    # The OpenPGP release key, the apt repository and the software-centre metadata; the roots
+    # that the repository is tried in.
+    [apt]="gnupg gpgv apt-utils appstream debootstrap tar"
     [fresh-check]="debootstrap tar"
     # The documentation's picture of the Linux dialog: a Wayland compositor on a virtual display.
     [pictures]="weston xvfb python3-pil libgtk-3-0 faketime fonts-dejavu-core"
@@ -28,8 +33,10 @@ declare -A tools=(
     [windows]="i686-w64-mingw32-g++:g++-mingw-w64-i686 i686-w64-mingw32-windres:binutils-mingw-w64-i686 /usr/bin/python3:python3 xmllint:libxml2-utils makensis:nsis strip-nondeterminism:strip-nondeterminism wixl:wixl msibuild:msitools msiinfo:msitools faketime:faketime"
     [wine]="wine:wine Xvfb:xvfb xauth:xauth xdpyinfo:x11-utils locale-gen:locales import:imagemagick"
     [wine64]="/usr/lib/wine/wine64:wine64 /usr/lib/wine/wineserver64:wine64"
+    [wine10]="debootstrap:debootstrap unshare:util-linux"
     [signing]="osslsigncode:osslsigncode openssl:openssl softhsm2-util:softhsm2"
     [desktop]="/usr/bin/python3:python3 Xvfb:xvfb dbus-daemon:dbus-daemon /usr/libexec/at-spi-bus-launcher:at-spi2-core dex:dex valgrind:valgrind dpkg-shlibdeps:dpkg-dev strip-nondeterminism:strip-nondeterminism lintian:lintian desktop-file-validate:desktop-file-utils"
+    [apt]="gpg:gnupg gpgv:gpgv gpgconf:gnupg apt-ftparchive:apt-utils appstreamcli:appstream debootstrap:debootstrap tar:tar"
     [fresh-check]="debootstrap:debootstrap tar:tar"
     [pictures]="weston:weston weston-screenshooter:weston Xvfb:xvfb faketime:faketime /usr/bin/python3:python3-pil"
 )

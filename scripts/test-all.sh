@@ -2,7 +2,7 @@
 # Installs what is missing, builds everything and runs every check and test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh host windows wine wine64 signing desktop
+scripts/install-deps.sh host windows wine wine64 wine10 signing desktop apt
 
 # The project's C and C++ sources: every .c, .cpp and .h file of the checkout outside the
 # builds and hidden folders, the same with or without git.

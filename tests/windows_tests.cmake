@@ -56,6 +56,30 @@ add_wine_test(notice_box test_notice_box.py 1800
     --layer-probe $<TARGET_FILE:layer_probe>
     ${clock_shift})
 
+# Debian 13's Wine 10 beside this machine's Wine 8: a cached root (made once, in a few minutes on a
+# fresh machine) and wrappers in wine10/. Wine 10, like Windows, stretches the windows of programs
+# that declare no DPI awareness; Wine 8 never does.
+set(wine10 ${CMAKE_CURRENT_BINARY_DIR}/wine10)
+add_test(NAME wine10.root COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-root.sh ${wine10})
+set_tests_properties(wine10.root PROPERTIES FIXTURES_SETUP wine10 TIMEOUT 1200 RUN_SERIAL ON)
+# Under Wine 10: the Polish dates and the letters under English and Japanese (test_dates).
+add_wine_test(notice_box_wine10 test_notice_box.py 1800
+    --exe $<TARGET_FILE:Vevedozaduzud>
+    --exe-without-manifest $<TARGET_FILE:Vevedozaduzud_no_manifest>
+    --layer-probe $<TARGET_FILE:layer_probe>
+    --wine-dir ${wine10}
+    ${clock_shift}
+    NoticeBoxTest.test_dates)
+# The box at 96 and 144 DPI, under both Wines; only Wine 10 can fail without the awareness call.
+add_wine_test(high_dpi test_high_dpi.py 900
+    --exe $<TARGET_FILE:Vevedozaduzud>
+    ${clock_shift})
+add_wine_test(high_dpi_wine10 test_high_dpi.py 900
+    --exe $<TARGET_FILE:Vevedozaduzud>
+    --wine-dir ${wine10}
+    ${clock_shift})
+set_tests_properties(wine.notice_box_wine10 wine.high_dpi_wine10 PROPERTIES FIXTURES_REQUIRED wine10)
+
 # The program's start-up, linked like the program, with a WinMain that reports what it gets.
 add_executable(start_probe WIN32 wine/start_probe.cpp ${PROJECT_SOURCE_DIR}/windows/start.cpp
                ${PROJECT_SOURCE_DIR}/windows/command_line.cpp)
@@ -184,3 +208,12 @@ add_wine_test(signatures test_signatures.py 900
     --unsigned-exe $<TARGET_FILE:Vevedozaduzud>
     ${clock_shift})
 set_tests_properties(wine.signatures PROPERTIES FIXTURES_REQUIRED signed_packages)
+
+# The signed apt repository that linux-release builds (a throw-away OpenPGP key, two releases),
+# then installed from, upgraded and removed in a minimal Debian 12 root. Registered here, with
+# the other release tests, so that it runs once per test command.
+add_test(NAME packages.apt_repository
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/packages/apt_repository.py
+                 --source ${PROJECT_SOURCE_DIR} --work ${CMAKE_CURRENT_BINARY_DIR}/apt-repository)
+set_tests_properties(packages.apt_repository PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RUN_SERIAL ON
+                     ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
