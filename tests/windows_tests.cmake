@@ -191,6 +191,15 @@ add_wine_test(manifests test_manifests.py 900
     --limited-start $<TARGET_FILE:limited_start>
     ${clock_shift})
 set_tests_properties(wine.manifests PROPERTIES FIXTURES_REQUIRED release)
+# The same scopes under Wine 10, which starts programs limited and elevates through runas as
+# Windows does: there the elevated copy installs, and passes on 32 for a notice left open.
+add_wine_test(manifests_wine10 test_manifests.py 900
+    --release ${release}
+    --limited-start $<TARGET_FILE:limited_start>
+    --wine-dir ${wine10}
+    ${clock_shift}
+    PerUserPolish AllUsersEnglish)
+set_tests_properties(wine.manifests_wine10 PROPERTIES FIXTURES_REQUIRED "release;wine10")
 # Signed packages, built from this source with a throw-away CA, a SoftHSM2 token and a local
 # timestamp server; then WinVerifyTrust's answers for them under Wine.
 set(signed ${CMAKE_CURRENT_BINARY_DIR}/signed)
