@@ -50,6 +50,9 @@ foreach(line IN LISTS lines)
         # [Unreleased], or anything else that is not a dated release.
         end_release()
     elseif(NOT in_release)
+    elseif(line STREQUAL "### Po polsku")
+        # The entry's Polish part repeats the English one: the description is the English text.
+        end_release()
     elseif(line MATCHES "^### (.+)$")
         end_item(TRUE)
         plain_text("${CMAKE_MATCH_1}" heading)

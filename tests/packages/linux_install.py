@@ -100,7 +100,7 @@ class Metainfo(unittest.TestCase):
     def test_notes_with_markup_and_continued_lines_stay_valid(self):
         changelog = ("# Changelog\n\n## [Unreleased]\n- not yet\n\n## [2.0.0] - 2027-01-02\n\nA <b> & c.\n\n"
                      "### Fixed\n- `a < b` & [a link](https://example.org/x)\n  continued; here\n- second\n\n"
-                     "## [1.0.0] - 2026-01-01\n### Added\n- first\n")
+                     "## [1.0.0] - 2026-01-01\n### Added\n- first\n\n### Po polsku\n\n#### Dodano\n- pierwszy\n")
         with tempfile.TemporaryDirectory() as folder:
             path = self.write(changelog, folder)
             status, output = self.validate(path)
@@ -111,6 +111,8 @@ class Metainfo(unittest.TestCase):
         self.assertIn("<p>A &lt;b&gt; &amp; c.</p>", text)
         self.assertEqual(re.findall(r'<release version="([^"]+)"', text), ["2.0.0", "1.0.0"])
         self.assertNotIn("not yet", text)
+        self.assertNotIn("Po polsku", text)  # the entry's Polish part is not the English description
+        self.assertNotIn("pierwszy", text)
 
 
 class IconImages(unittest.TestCase):
