@@ -1,6 +1,8 @@
 # Minimal Debian roots for tests and checks: made once with debootstrap, kept as a tar, entered
 # in a private mount namespace. Sourced by bash scripts; needs root.
-#   cached_root_tar SUITE [ARCH]   prints the tar's path, making it first if it is missing
+#   cached_root_tar SUITE [ARCH]   prints the tar's path, making it first if it is missing; a
+#                                  root of another architecture (arm64, armhf) runs under
+#                                  qemu-user-static, registered only in the private namespace
 #   unpack_root TAR DIR            a fresh root from the tar, with the machine's resolver
 #   in_chroot DIR COMMAND-LINE     runs the line in the root as root, with a login's bare
 #                                  environment; ROOT_BINDS="dir ..." binds host folders at the
@@ -15,6 +17,23 @@ debian_mirror() {
         grep -m1 -E '/debian/?$' || { echo "debian-root: no Debian mirror in this machine's apt sources" >&2; return 1; }
 }
 
+# Inside a private mount namespace: lets the kernel run programs of dpkg architecture $1 through
+# qemu-user-static, for this namespace's binfmt_misc where the kernel keeps one per mount (the
+# entry then vanishes with it). Nothing to do for the machine's own architecture.
+register_emulation() {
+    local qemu
+    [ "$1" = "$(dpkg --print-architecture)" ] && return 0
+    case $1 in
+        arm64) qemu=aarch64 ;;
+        armhf | armel) qemu=arm ;;
+        *) qemu=$1 ;;
+    esac
+    [ -e /proc/sys/fs/binfmt_misc/register ] || mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
+    # Flag F: qemu is opened now, so that it also runs inside a chroot.
+    [ -e "/proc/sys/fs/binfmt_misc/qemu-$qemu" ] ||
+        cat "/usr/lib/binfmt.d/qemu-$qemu.conf" >/proc/sys/fs/binfmt_misc/register
+}
+
 cached_root_tar() {
     local suite=$1 arch=${2:-$(dpkg --print-architecture)}
     local tarball=$root_cache/$suite-$arch-minbase.tar mirror fresh status=0
@@ -26,7 +45,9 @@ cached_root_tar() {
         mirror=$(debian_mirror) || { exec {lock}>&-; return 1; }
         fresh=$(mktemp -d "$root_cache/root.XXXXXX")
         echo "debian-root: debootstrap $suite ($arch) from $mirror" >&2
-        if debootstrap --variant=minbase --arch="$arch" "$suite" "$fresh" "$mirror" >"$fresh.log" 2>&1 &&
+        if unshare --mount --propagation private bash -euc "$(declare -f register_emulation)
+                register_emulation $arch
+                debootstrap --variant=minbase --arch=$arch $suite $fresh $mirror" >"$fresh.log" 2>&1 &&
             tar -C "$fresh" -cpf "$tarball.part" . && mv "$tarball.part" "$tarball"; then
             rm -f "$fresh.log"
         else
@@ -47,9 +68,11 @@ unpack_root() {
 }
 
 in_chroot() {
-    unshare --mount --propagation private bash -euc '
+    unshare --mount --propagation private bash -euc "$(declare -f register_emulation)"'
         root=$1
         shift
+        # A root of another architecture (debootstrap names it in var/lib/dpkg/arch).
+        [ ! -s "$root/var/lib/dpkg/arch" ] || register_emulation "$(head -n1 "$root/var/lib/dpkg/arch")"
         mount --bind /proc "$root/proc"
         mount --bind /sys "$root/sys"
         mount --bind /dev "$root/dev"
