@@ -71,8 +71,8 @@ in_chroot() {
     unshare --mount --propagation private bash -euc "$(declare -f register_emulation)"'
         root=$1
         shift
-        # A root of another architecture (debootstrap names it in var/lib/dpkg/arch).
-        [ ! -s "$root/var/lib/dpkg/arch" ] || register_emulation "$(head -n1 "$root/var/lib/dpkg/arch")"
+        # A root of another architecture: its own dpkg says which.
+        register_emulation "$(sed -n "/^Package: dpkg\$/,/^\$/s/^Architecture: //p" "$root/var/lib/dpkg/status")"
         mount --bind /proc "$root/proc"
         mount --bind /sys "$root/sys"
         mount --bind /dev "$root/dev"

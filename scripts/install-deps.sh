@@ -18,7 +18,7 @@ declare -A sets=(
     # The ARM packages: clang with the targets' binutils, C++ library, GTK headers and pkg-config
     # (Debian's g++ cross compilers conflict with gcc-multilib), and what runs the ARM programs
     # here (qemu, the target's clock preload) and in their own roots.
-    [arm]="clang binutils-aarch64-linux-gnu binutils-arm-linux-gnueabihf libstdc++-12-dev:arm64 libstdc++-12-dev:armhf libgtk-3-dev:arm64 pkgconf:arm64 libgtk-3-dev:armhf pkgconf:armhf qemu-user-static libfaketime:arm64 libfaketime:armhf binutils dpkg-dev lintian debootstrap tar"
+    [arm]="clang binutils-aarch64-linux-gnu binutils-arm-linux-gnueabihf libstdc++-12-dev:arm64 libstdc++-12-dev:armhf libgtk-3-dev:arm64 pkgconf:arm64 libgtk-3-dev:armhf pkgconf:armhf qemu-user-static libfaketime:arm64 libfaketime:armhf binutils dpkg-dev strip-nondeterminism lintian debootstrap tar imagemagick"
 )
 
 # What each set's users call, and the package that provides it: checked after installing, so
@@ -31,7 +31,7 @@ declare -A tools=(
     [signing]="osslsigncode:osslsigncode openssl:openssl softhsm2-util:softhsm2"
     [desktop]="/usr/bin/python3:python3 Xvfb:xvfb dbus-daemon:dbus-daemon /usr/libexec/at-spi-bus-launcher:at-spi2-core dex:dex valgrind:valgrind dpkg-shlibdeps:dpkg-dev strip-nondeterminism:strip-nondeterminism lintian:lintian desktop-file-validate:desktop-file-utils"
     [fresh-check]="debootstrap:debootstrap tar:tar"
-    [arm]="clang++:clang aarch64-linux-gnu-ld:binutils-aarch64-linux-gnu arm-linux-gnueabihf-ld:binutils-arm-linux-gnueabihf aarch64-linux-gnu-pkg-config:pkgconf:arm64 arm-linux-gnueabihf-pkg-config:pkgconf:armhf qemu-aarch64-static:qemu-user-static qemu-arm-static:qemu-user-static readelf:binutils lintian:lintian debootstrap:debootstrap"
+    [arm]="clang++:clang aarch64-linux-gnu-ld:binutils-aarch64-linux-gnu arm-linux-gnueabihf-ld:binutils-arm-linux-gnueabihf aarch64-linux-gnu-pkg-config:pkgconf:arm64 arm-linux-gnueabihf-pkg-config:pkgconf:armhf qemu-aarch64-static:qemu-user-static qemu-arm-static:qemu-user-static readelf:binutils strip-nondeterminism:strip-nondeterminism lintian:lintian debootstrap:debootstrap convert:imagemagick"
 )
 declare -A modules=(
     [windows]="pefile:python3-pefile yaml:python3-yaml"

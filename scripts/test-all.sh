@@ -2,7 +2,7 @@
 # Installs what is missing, builds everything and runs every check and test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh host windows wine wine64 signing desktop
+scripts/install-deps.sh host windows wine wine64 signing desktop arm
 
 # The project's C and C++ sources: every .c, .cpp and .h file of the checkout outside the
 # builds and hidden folders, the same with or without git.
@@ -28,3 +28,14 @@ clang-tidy -p build/host --quiet "${tidy[@]}" 2> >(grep -v 'warnings generated' 
 
 echo "== Windows executable and its tests"
 cmake --workflow --preset windows
+
+echo "== Debian packages for arm64 and armhf, checked against amd64's and run under qemu"
+for preset in linux-release linux-release-arm64 linux-release-armhf; do
+    cmake --workflow --preset "$preset" >/dev/null
+done
+# Roots of their own architecture and qemu in a private namespace: root's.
+if [ "$(id -u)" -eq 0 ]; then
+    /usr/bin/python3 tests/packages/arm_packages.py
+else
+    sudo /usr/bin/python3 tests/packages/arm_packages.py
+fi
