@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages, locales and settings that the builds and tests need, where
 # missing; one line per step, the package manager's output only when it fails.
-# Usage: scripts/install-deps.sh [host] [windows] [wine] [wine64] [signing] [desktop] [fresh-check] [arm]
+# Usage: scripts/install-deps.sh [host] [windows] [wine] [wine64] [signing] [desktop] [fresh-check]
+#        [pictures] [arm]
 set -euo pipefail
 
 declare -A sets=(
@@ -19,6 +20,8 @@ declare -A sets=(
     # (Debian's g++ cross compilers conflict with gcc-multilib), and what runs the ARM programs
     # here (qemu, the target's clock preload) and in their own roots.
     [arm]="clang binutils-aarch64-linux-gnu binutils-arm-linux-gnueabihf libstdc++-12-dev:arm64 libstdc++-12-dev:armhf libgtk-3-dev:arm64 pkgconf:arm64 libgtk-3-dev:armhf pkgconf:armhf qemu-user-static libfaketime:arm64 libfaketime:armhf binutils dpkg-dev strip-nondeterminism lintian debootstrap tar imagemagick"
+    # The documentation's picture of the Linux dialog: a Wayland compositor on a virtual display.
+    [pictures]="weston xvfb python3-pil libgtk-3-0 faketime fonts-dejavu-core"
 )
 
 # What each set's users call, and the package that provides it: checked after installing, so
@@ -32,11 +35,13 @@ declare -A tools=(
     [desktop]="/usr/bin/python3:python3 Xvfb:xvfb dbus-daemon:dbus-daemon /usr/libexec/at-spi-bus-launcher:at-spi2-core dex:dex valgrind:valgrind dpkg-shlibdeps:dpkg-dev strip-nondeterminism:strip-nondeterminism lintian:lintian desktop-file-validate:desktop-file-utils"
     [fresh-check]="debootstrap:debootstrap tar:tar"
     [arm]="clang++:clang aarch64-linux-gnu-ld:binutils-aarch64-linux-gnu arm-linux-gnueabihf-ld:binutils-arm-linux-gnueabihf aarch64-linux-gnu-pkg-config:pkgconf:arm64 arm-linux-gnueabihf-pkg-config:pkgconf:armhf qemu-aarch64-static:qemu-user-static qemu-arm-static:qemu-user-static readelf:binutils strip-nondeterminism:strip-nondeterminism lintian:lintian debootstrap:debootstrap convert:imagemagick"
+    [pictures]="weston:weston weston-screenshooter:weston Xvfb:xvfb faketime:faketime /usr/bin/python3:python3-pil"
 )
 declare -A modules=(
     [windows]="pefile:python3-pefile yaml:python3-yaml"
     [wine]="PIL:python3-pil"
     [desktop]="pyatspi:python3-pyatspi Xlib:python3-xlib"
+    [pictures]="PIL:python3-pil"
 )
 # Wine takes its ANSI code page from the locale; the tests run under these.
 wine_locales="pl_PL.UTF-8 en_US.UTF-8 ja_JP.UTF-8"
@@ -68,10 +73,17 @@ for set in "${chosen[@]}"; do
 done
 wants() { [[ " ${chosen[*]} " == *" $1 "* ]]; }
 
+# A name without an architecture means the machine's own (or an "all" package); with other
+# architectures enabled, dpkg lists one line for each architecture a package is known in.
+native=$(dpkg --print-architecture)
+installed() {
+    local arch=${1#*:}
+    [ "$arch" != "$1" ] || arch=$native
+    dpkg-query -W -f='${Status} ${Architecture}\n' "$1" 2>/dev/null | grep -qxE "install ok installed ($arch|all)"
+}
 missing=()
 for package in "${wanted[@]}"; do
-    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-    [ "$status" = "install ok installed" ] || missing+=("$package")
+    installed "$package" || missing+=("$package")
 done
 
 if [ ${#missing[@]} -gt 0 ]; then

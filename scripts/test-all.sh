@@ -11,6 +11,11 @@ mapfile -t sources < <(find . \( -path ./build -o -path './.*' \) -prune -o \
 echo "== layout (clang-format, ${#sources[@]} files)"
 clang-format --dry-run -Werror "${sources[@]}"
 
+echo "== documentation links"
+# Every relative link and #anchor of the project's Markdown files resolves; the checker's own tests.
+/usr/bin/python3 scripts/check-links.py
+/usr/bin/python3 tests/docs/test_links.py
+
 echo "== host build and tests (g++)"
 cmake --workflow --preset host
 echo "== host build and tests (clang++)"
