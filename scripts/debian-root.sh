@@ -73,6 +73,9 @@ in_chroot() {
         shift
         # A root of another architecture: its own dpkg says which.
         register_emulation "$(sed -n "/^Package: dpkg\$/,/^\$/s/^Architecture: //p" "$root/var/lib/dpkg/status")"
+        # The root a mount point of its own: inside, "/" is then one, which unshare needs to make
+        # a namespace private (for roots and tests started there).
+        mount --bind "$root" "$root"
         mount --bind /proc "$root/proc"
         mount --bind /sys "$root/sys"
         mount --bind /dev "$root/dev"
