@@ -31,7 +31,7 @@ EF_ARM_ABI_FLOAT_HARD = 0x400
 PER_ARCH_FIELDS = ("Architecture", "Installed-Size")
 LEAP_YEAR = 2028
 QUIET_DAY = "2028-01-01"
-# Dates whose dialogs are read: the regular texts' first and last, and the two irregular ones.
+# Dates whose dialogs are read: the year's first notice, the two irregular texts, the Geminids.
 DIALOG_DATES = "01-02,07-17,10-21,12-14"
 
 
