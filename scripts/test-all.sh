@@ -4,6 +4,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh host windows wine wine64 signing desktop arm
 
+# The ARM packages' Debian roots take minutes to make the first time (debootstrap under qemu):
+# made now, beside the other tests; their step waits for them (the roots' cache is locked).
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+mkdir -p build
+as_root bash -c 'source scripts/debian-root.sh
+    cached_root_tar bookworm arm64 & cached_root_tar bookworm armhf & wait' >build/arm-roots.log 2>&1 &
+trap wait EXIT
+
 # The project's C and C++ sources: every .c, .cpp and .h file of the checkout outside the
 # builds and hidden folders, the same with or without git.
 mapfile -t sources < <(find . \( -path ./build -o -path './.*' \) -prune -o \
@@ -39,8 +47,4 @@ for preset in linux-release linux-release-arm64 linux-release-armhf; do
     cmake --workflow --preset "$preset" >/dev/null
 done
 # Roots of their own architecture and qemu in a private namespace: root's.
-if [ "$(id -u)" -eq 0 ]; then
-    /usr/bin/python3 tests/packages/arm_packages.py
-else
-    sudo /usr/bin/python3 tests/packages/arm_packages.py
-fi
+as_root /usr/bin/python3 tests/packages/arm_packages.py
