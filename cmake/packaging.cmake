@@ -1,4 +1,5 @@
-# Release packages of the Windows executable: a ZIP and an NSIS installer, built by CPack.
+# Release packages of the Windows executable: a ZIP and an NSIS installer, built by CPack, and
+# an MSI made from the ZIP's files (packaging/msi.cmake).
 install(TARGETS Vevedozaduzud RUNTIME DESTINATION .)
 install(FILES packaging/README-windows.txt DESTINATION . RENAME README.txt)
 
@@ -41,6 +42,7 @@ set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/before-packing.cmak
 set(CPACK_SOURCE_TOP "${PROJECT_SOURCE_DIR}")
 set(CPACK_RELEASE_GENERATORS ${CPACK_GENERATOR})
 set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/reproducible.cmake"
+                             "${PROJECT_SOURCE_DIR}/packaging/msi.cmake"
                              "${PROJECT_SOURCE_DIR}/packaging/checksums.cmake")
 
 # winget and Scoop manifests of the release, written once both packages exist, when the address

@@ -11,7 +11,7 @@ endif()
 list(GET CPACK_RELEASE_GENERATORS 0 first)
 if(CPACK_GENERATOR STREQUAL first)
     set(base "${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME}")
-    list(APPEND stale "${dir}/${base}.zip" "${dir}/${base}-setup.exe")
+    list(APPEND stale "${dir}/${base}.zip" "${dir}/${base}-setup.exe" "${dir}/${base}.msi")
 endif()
 file(REMOVE ${stale} "${dir}/SHA256SUMS")
 

@@ -15,18 +15,19 @@ if(url STREQUAL "")
     return()
 endif()
 
-# Both packages of the release, as packaging.cmake and per-generator.cmake name them.
+# The release's packages, as packaging.cmake, per-generator.cmake and msi.cmake name them.
 if(release_missing)
     list(GET release_missing 0 file)
-    message(FATAL_ERROR "No manifests: ${file} is missing (build both packages: cpack without -G)")
+    message(FATAL_ERROR "No manifests: ${file} is missing (build every package: cpack without -G)")
 endif()
 list(GET release_packages 0 zip)
 list(GET release_packages 1 installer)
+list(GET release_packages 2 msi)
 
 execute_process(
     COMMAND "${CPACK_RELEASE_PYTHON}" "${CMAKE_CURRENT_LIST_DIR}/release_manifests.py"
             --release-url "${url}" --version "${CPACK_PACKAGE_VERSION}"
-            --zip "${zip}" --installer "${installer}"
+            --zip "${zip}" --installer "${installer}" --msi "${msi}"
             --changelog "${CPACK_RELEASE_CHANGELOG}" --installer-texts "${CPACK_NSIS_OWN_TEXTS}"
             --identifier "${CPACK_RELEASE_IDENTIFIER}" --package-name "${CPACK_PACKAGE_NAME}"
             --program "${CPACK_PACKAGE_NAME}.exe" --product-code "${CPACK_PACKAGE_INSTALL_REGISTRY_KEY}"

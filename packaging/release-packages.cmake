@@ -1,8 +1,9 @@
 # Included by the steps that cpack runs after each Windows package and that act once per
-# release: `release_done` is true after the last generator; `release_packages` lists the ZIP and
-# the installer that exist, and `release_missing` the names of those that don't. The current
-# generator's package is still where cpack made it (it is copied beside the others only after
-# these steps); the earlier generators' are already in the package folder.
+# release: `release_done` is true after the last generator; `release_packages` lists the ZIP, the
+# installer and the MSI that exist, in that order, and `release_missing` the names of those that
+# don't. The current generator's package is still where cpack made it (it is copied beside the
+# others only after these steps); the earlier generators' and the MSI are already in the package
+# folder.
 list(GET CPACK_RELEASE_GENERATORS -1 last_generator)
 if(CPACK_GENERATOR STREQUAL last_generator)
     set(release_done TRUE)
@@ -13,7 +14,7 @@ endif()
 set(release_base "${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME}")
 set(release_packages)
 set(release_missing)
-foreach(file "${release_base}.zip" "${release_base}-setup.exe")
+foreach(file "${release_base}.zip" "${release_base}-setup.exe" "${release_base}.msi")
     set(found "${CPACK_PACKAGE_DIRECTORY}/${file}")
     foreach(built IN LISTS CPACK_PACKAGE_FILES)
         get_filename_component(built_name "${built}" NAME)

@@ -8,6 +8,7 @@ import hashlib
 import json
 import re
 import shutil
+import subprocess
 import sys
 import zipfile
 from pathlib import Path
@@ -124,6 +125,33 @@ def update_addresses(release_url, version, package):
     return "/".join(parts), "/".join(parts) + "/", found
 
 
+def msi_properties(path):
+    """{property: value} of an MSI's Property table, read with msiinfo (msitools)."""
+    table = subprocess.run(["msiinfo", "export", str(path), "Property"], capture_output=True,
+                           text=True, encoding="utf-8", check=True).stdout
+    # Three header lines: the columns, their types, the table's name and key.
+    return dict(line.split("\t", 1) for line in table.splitlines()[3:] if "\t" in line)
+
+
+# How an MSI takes a folder: its program folder is the public property INSTALLDIR.
+MSI_INSTALL_LOCATION = 'INSTALLDIR="<INSTALLPATH>"'
+
+
+def wix_installer(o):
+    """The MSI's installer entry: per machine, with the codes and entry values the MSI holds."""
+    properties = msi_properties(o.msi)
+    entry = {"DisplayName": properties["ProductName"], "Publisher": properties["Manufacturer"],
+             "DisplayVersion": properties["ProductVersion"], "ProductCode": properties["ProductCode"],
+             "UpgradeCode": properties["UpgradeCode"]}
+    return {"Architecture": "x86", "InstallerType": "wix", "Scope": "machine",
+            "InstallerUrl": download_address(o.release_url, o.msi),
+            "InstallerSha256": sha256(o.msi).upper(),
+            "InstallerSwitches": {"InstallLocation": MSI_INSTALL_LOCATION},
+            "ElevationRequirement": "elevationRequired",
+            "ProductCode": properties["ProductCode"],
+            "AppsAndFeaturesEntries": [entry]}
+
+
 def winget_manifests(o, notes, date):
     """{file name: (manifest type, content)} of the multi-file winget manifest."""
     texts = nsis_texts(o.installer_texts)
@@ -146,6 +174,7 @@ def winget_manifests(o, notes, date):
         if scope == "machine":
             installer["ElevationRequirement"] = "elevationRequired"
         installers.append(installer)
+    installers.append(wix_installer(o))
     installer = {**identity,
                  "InstallerType": "nullsoft",
                  "InstallModes": ["interactive", "silent"],
@@ -220,6 +249,7 @@ def main():
                    "--product-code", "--summary-en", "--summary-pl", "--out"):
         parser.add_argument(option, required=True)
     parser.add_argument("--homepage", default="")
+    parser.add_argument("--msi", required=True, help="the release's MSI, for winget's wix entry")
     o = parser.parse_args()
     notes, date = release_notes(o.changelog, o.version)
 

@@ -1,8 +1,12 @@
 # Minimal Debian roots for tests and checks: made once with debootstrap, kept as a tar, entered
 # in a private mount namespace. Sourced by bash scripts; needs root.
-#   cached_root_tar SUITE [ARCH]   prints the tar's path, making it first if it is missing; a
+#   cached_root_tar SUITE [ARCH [PACKAGE...]]
+#                                  prints the tar's path, making it first if it is missing; with
+#                                  packages, they are installed (no Recommends; a PACKAGE:i386
+#                                  adds that architecture) and ROOT_SETUP, if set, is run in the
+#                                  root after them; such a root is cached as a tar of its own. A
 #                                  root of another architecture (arm64, armhf) runs under
-#                                  qemu-user-static, registered only in the private namespace
+#                                  qemu-user-static, registered only in a private namespace
 #   unpack_root TAR DIR            a fresh root from the tar, with the machine's resolver
 #   in_chroot DIR COMMAND-LINE     runs the line in the root as root, with a login's bare
 #                                  environment; ROOT_BINDS="dir ..." binds host folders at the
@@ -36,7 +40,11 @@ register_emulation() {
 
 cached_root_tar() {
     local suite=$1 arch=${2:-$(dpkg --print-architecture)}
-    local tarball=$root_cache/$suite-$arch-minbase.tar mirror fresh status=0
+    local packages=("${@:3}") name=minbase mirror fresh status=0
+    # A root with packages is named after what goes into it, so a changed list makes a new one.
+    [ ${#packages[@]} -eq 0 ] ||
+        name=$name-$(printf '%s\n' "${packages[@]}" "${ROOT_SETUP:-}" | sha256sum | cut -c1-12)
+    local tarball=$root_cache/$suite-$arch-$name.tar
     mkdir -p "$root_cache"
     # One maker at a time: tests that run in parallel may ask for the same root.
     exec {lock}>"$tarball.lock"
@@ -48,6 +56,7 @@ cached_root_tar() {
         if unshare --mount --propagation private bash -euc "$(declare -f register_emulation)
                 register_emulation $arch
                 debootstrap --variant=minbase --arch=$arch $suite $fresh $mirror" >"$fresh.log" 2>&1 &&
+            { [ ${#packages[@]} -eq 0 ] || add_packages "$fresh" "${packages[@]}" >>"$fresh.log" 2>&1; } &&
             tar -C "$fresh" -cpf "$tarball.part" . && mv "$tarball.part" "$tarball"; then
             rm -f "$fresh.log"
         else
@@ -59,6 +68,17 @@ cached_root_tar() {
     fi
     exec {lock}>&-
     [ $status -eq 0 ] && echo "$tarball"
+}
+
+# Installs packages into a fresh root, then runs ROOT_SETUP there.
+add_packages() {
+    local root=$1
+    shift
+    cp /etc/resolv.conf "$root/etc/resolv.conf"
+    if printf '%s\n' "$@" | grep -q ':i386$'; then
+        in_chroot "$root" dpkg --add-architecture i386
+    fi
+    in_chroot "$root" "apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $* && apt-get clean && ${ROOT_SETUP:-true}"
 }
 
 unpack_root() {

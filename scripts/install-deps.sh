@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages, locales and settings that the builds and tests need, where
 # missing; one line per step, the package manager's output only when it fails.
-# Usage: scripts/install-deps.sh [host] [windows] [wine] [wine64] [signing] [desktop] [fresh-check]
-#        [pictures] [arm]
+# Usage: scripts/install-deps.sh [host] [windows] [wine] [wine64] [wine10] [signing] [desktop]
+#        [fresh-check] [pictures] [arm]
 set -euo pipefail
 
 declare -A sets=(
     [host]="cmake ninja-build g++ clang clang-format clang-tidy libgtest-dev libgmock-dev libbenchmark-dev faketime tzdata git pkg-config libgtk-3-dev"
-    [windows]="g++-mingw-w64-i686 binutils-mingw-w64-i686 python3 python3-pefile python3-yaml libxml2-utils nsis strip-nondeterminism"
+    # wixl and msitools make the MSI; faketime holds their clock still for a reproducible one.
+    [windows]="g++-mingw-w64-i686 binutils-mingw-w64-i686 python3 python3-pefile python3-yaml libxml2-utils nsis strip-nondeterminism wixl msitools faketime"
     [wine]="wine wine32:i386 xvfb xauth x11-utils locales gcc-multilib imagemagick fonts-wine python3-pil"
     # 64-bit Windows, where the installer is tested as most users run it.
     [wine64]="wine64"
+    # Debian 13's Wine 10, in a root of its own (scripts/wine-root.sh).
+    [wine10]="debootstrap tar util-linux"
     [signing]="osslsigncode openssl softhsm2 libengine-pkcs11-openssl"
     # The Linux desktop's tests (a display, D-Bus, the accessibility bus, an autostart runner)
     # and the Debian package's tools.
@@ -28,9 +31,10 @@ declare -A sets=(
 # that a missing tool is named here rather than failing later with a vaguer message.
 declare -A tools=(
     [host]="cmake:cmake ninja:ninja-build g++:g++ clang++:clang clang-format:clang-format clang-tidy:clang-tidy faketime:faketime git:git pkg-config:pkg-config"
-    [windows]="i686-w64-mingw32-g++:g++-mingw-w64-i686 i686-w64-mingw32-windres:binutils-mingw-w64-i686 /usr/bin/python3:python3 xmllint:libxml2-utils makensis:nsis strip-nondeterminism:strip-nondeterminism"
+    [windows]="i686-w64-mingw32-g++:g++-mingw-w64-i686 i686-w64-mingw32-windres:binutils-mingw-w64-i686 /usr/bin/python3:python3 xmllint:libxml2-utils makensis:nsis strip-nondeterminism:strip-nondeterminism wixl:wixl msibuild:msitools msiinfo:msitools faketime:faketime"
     [wine]="wine:wine Xvfb:xvfb xauth:xauth xdpyinfo:x11-utils locale-gen:locales import:imagemagick"
     [wine64]="/usr/lib/wine/wine64:wine64 /usr/lib/wine/wineserver64:wine64"
+    [wine10]="debootstrap:debootstrap unshare:util-linux"
     [signing]="osslsigncode:osslsigncode openssl:openssl softhsm2-util:softhsm2"
     [desktop]="/usr/bin/python3:python3 Xvfb:xvfb dbus-daemon:dbus-daemon /usr/libexec/at-spi-bus-launcher:at-spi2-core dex:dex valgrind:valgrind dpkg-shlibdeps:dpkg-dev strip-nondeterminism:strip-nondeterminism lintian:lintian desktop-file-validate:desktop-file-utils"
     [fresh-check]="debootstrap:debootstrap tar:tar"

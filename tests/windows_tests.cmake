@@ -56,6 +56,30 @@ add_wine_test(notice_box test_notice_box.py 1800
     --layer-probe $<TARGET_FILE:layer_probe>
     ${clock_shift})
 
+# Debian 13's Wine 10 beside this machine's Wine 8: a cached root (made once, in a few minutes on a
+# fresh machine) and wrappers in wine10/. Wine 10, like Windows, stretches the windows of programs
+# that declare no DPI awareness; Wine 8 never does.
+set(wine10 ${CMAKE_CURRENT_BINARY_DIR}/wine10)
+add_test(NAME wine10.root COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-root.sh ${wine10})
+set_tests_properties(wine10.root PROPERTIES FIXTURES_SETUP wine10 TIMEOUT 1200 RUN_SERIAL ON)
+# Under Wine 10: the Polish dates and the letters under English and Japanese (test_dates).
+add_wine_test(notice_box_wine10 test_notice_box.py 1800
+    --exe $<TARGET_FILE:Vevedozaduzud>
+    --exe-without-manifest $<TARGET_FILE:Vevedozaduzud_no_manifest>
+    --layer-probe $<TARGET_FILE:layer_probe>
+    --wine-dir ${wine10}
+    ${clock_shift}
+    NoticeBoxTest.test_dates)
+# The box at 96 and 144 DPI, under both Wines; only Wine 10 can fail without the awareness call.
+add_wine_test(high_dpi test_high_dpi.py 900
+    --exe $<TARGET_FILE:Vevedozaduzud>
+    ${clock_shift})
+add_wine_test(high_dpi_wine10 test_high_dpi.py 900
+    --exe $<TARGET_FILE:Vevedozaduzud>
+    --wine-dir ${wine10}
+    ${clock_shift})
+set_tests_properties(wine.notice_box_wine10 wine.high_dpi_wine10 PROPERTIES FIXTURES_REQUIRED wine10)
+
 # The program's start-up, linked like the program, with a WinMain that reports what it gets.
 add_executable(start_probe WIN32 wine/start_probe.cpp ${PROJECT_SOURCE_DIR}/windows/start.cpp
                ${PROJECT_SOURCE_DIR}/windows/command_line.cpp)
@@ -86,16 +110,17 @@ add_test(NAME packages.build
          COMMAND ${CMAKE_CPACK_COMMAND} --config ${PROJECT_BINARY_DIR}/CPackConfig.cmake
          WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
 set_tests_properties(packages.build PROPERTIES FIXTURES_SETUP packages)
-# The same sources as a higher version, for the upgrade tests; without the release's post-build
-# steps, which belong to the release outputs.
+# The same sources as a higher version, for the upgrade tests: its installer, and its MSI (made
+# from the ZIP's files); without the release's other post-build steps, which belong to the
+# release outputs.
 math(EXPR newer_major "${PROJECT_VERSION_MAJOR} + 1")
 set(newer_version ${newer_major}.0.0)
 set(newer_dir ${CMAKE_CURRENT_BINARY_DIR}/newer)
 add_test(NAME packages.newer
-         COMMAND ${CMAKE_CPACK_COMMAND} --config ${PROJECT_BINARY_DIR}/CPackConfig.cmake -G NSIS
+         COMMAND ${CMAKE_CPACK_COMMAND} --config ${PROJECT_BINARY_DIR}/CPackConfig.cmake -G "ZIP;NSIS"
                  -B ${newer_dir} -D CPACK_PACKAGE_VERSION=${newer_version}
                  -D CPACK_PACKAGE_FILE_NAME=Vevedozaduzud-${newer_version}-win32
-                 -D CPACK_POST_BUILD_SCRIPTS=
+                 -D CPACK_POST_BUILD_SCRIPTS=${PROJECT_SOURCE_DIR}/packaging/msi.cmake
          WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
 set_tests_properties(packages.newer PROPERTIES FIXTURES_SETUP packages)
 add_wine_test(packages test_packages.py 2400
@@ -107,6 +132,14 @@ add_wine_test(packages test_packages.py 2400
     --newer-version ${newer_version}
     ${clock_shift})
 set_tests_properties(wine.packages PROPERTIES FIXTURES_REQUIRED packages)
+# The MSI as an administrator's script runs it (msiexec under cmd), and its tables read back.
+add_wine_test(msi test_msi.py 600
+    --msi ${package}.msi
+    --version ${PROJECT_VERSION}
+    --newer-msi ${newer_dir}/Vevedozaduzud-${newer_version}-win32.msi
+    --newer-version ${newer_version}
+    ${clock_shift})
+set_tests_properties(wine.msi PROPERTIES FIXTURES_REQUIRED packages)
 
 # Two builds of the committed source in other folders give the same package bytes.
 add_test(NAME packages.reproducible

@@ -35,6 +35,26 @@ template <typename Function> Function Find(HMODULE library, const char* name)
     return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
 }
 
+// Asks to draw at the display's own DPI, so that on a scaled display (125 %, 150 %, ...) the box is
+// laid out for it rather than drawn at 96 DPI and stretched, blurred, by the system: per monitor
+// (Windows 10 1703 and later), else for the whole system (Vista to 8.1). The manifest declares
+// none, so it is asked here, on the notice path only. A refusal (already aware, access denied)
+// leaves the box as it would have been.
+void AskForOwnDpi(HMODULE user32)
+{
+    using SetContext = BOOL(WINAPI*)(HANDLE);
+    // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2, a pseudo-handle.
+    const auto perMonitorV2 = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4));
+    const auto setContext = Find<SetContext>(user32, "SetProcessDpiAwarenessContext");
+    if (setContext != nullptr && setContext(perMonitorV2))
+        return;
+    // Windows 10 before 1703 has the function but not version 2; there, and where the process is
+    // already aware, this asks for no more than it has or changes nothing.
+    const auto setAware = Find<BOOL(WINAPI*)()>(user32, "SetProcessDPIAware");
+    if (setAware != nullptr)
+        setAware();
+}
+
 // Converts NUL-terminated Windows-1250 bytes into `wide`. Returns the units written, NUL
 // included, or 0 when the bytes are not valid in that code page or do not fit in `room`.
 int ToUtf16(LPCSTR bytes, wchar_t* wide, int room)
@@ -54,6 +74,7 @@ int WINAPI ShowMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style)
     const HMODULE user32 = LoadUser32();
     if (user32 == nullptr)
         return 0;
+    AskForOwnDpi(user32);
     if (GetACP() != NoticeCodePage) {
         wchar_t wide[WideCapacity];
         const int textUnits = ToUtf16(text, wide, WideCapacity);

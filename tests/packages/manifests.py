@@ -35,6 +35,8 @@ LOCALE = r"([a-zA-Z]{2,3}|[iI]-[a-zA-Z]+|[xX]-[a-zA-Z]{1,8})(-[a-zA-Z]{1,8})*"
 HTTPS = r"https://.+"  # the format allows http too; a release is never fetched over it
 SHA256 = r"[A-Fa-f0-9]{64}"
 MANIFEST_VERSION = r"1\.10\.0"
+INSTALLER_TYPES = {"msix", "msi", "appx", "exe", "zip", "inno", "nullsoft", "wix", "burn", "pwa", "portable",
+                   "advinstExe", "advinstMsi"}
 
 # winget 1.10.0: (manifest type, field path, rule, argument). A path steps into lists with [];
 # "required" fields must be there, the other rules hold wherever the field is.
@@ -58,8 +60,7 @@ WINGET_RULES = [
     ("version", "DefaultLocale", "pattern", LOCALE),
     ("defaultLocale", "PackageLocale", "pattern", LOCALE),
     ("locale", "PackageLocale", "pattern", LOCALE),
-    ("installer", "InstallerType", "enum", {"msix", "msi", "appx", "exe", "zip", "inno", "nullsoft", "wix",
-                                           "burn", "pwa", "portable", "advinstExe", "advinstMsi"}),
+    *(("installer", path, "enum", INSTALLER_TYPES) for path in ("InstallerType", "Installers[].InstallerType")),
     ("installer", "InstallModes[]", "enum", {"interactive", "silent", "silentWithProgress"}),
     ("installer", "UpgradeBehavior", "enum", {"install", "uninstallPrevious", "deny"}),
     ("installer", "ExpectedReturnCodes[].ReturnResponse", "enum", {
@@ -81,6 +82,11 @@ WINGET_RULES = [
     ("installer", "Installers[].InstallerUrl", "length", (1, 2048)),
     ("installer", "Installers[].InstallerSha256", "pattern", SHA256),
     ("installer", "Installers[].InstallerSwitches.Custom", "length", (1, 2048)),
+    ("installer", "Installers[].ProductCode", "length", (1, 255)),
+    ("installer", "Installers[].InstallerSwitches.InstallLocation", "length", (1, 512)),
+    ("installer", "Installers[].AppsAndFeaturesEntries[].DisplayName", "length", (1, 256)),
+    ("installer", "Installers[].AppsAndFeaturesEntries[].ProductCode", "length", (1, 255)),
+    ("installer", "Installers[].AppsAndFeaturesEntries[].UpgradeCode", "length", (1, 255)),
     ("installer", "Installers[].ElevationRequirement", "enum",
      {"elevationRequired", "elevationProhibited", "elevatesSelf"}),
     ("defaultLocale", "Publisher", "length", (2, 256)),
@@ -207,7 +213,8 @@ class Manifests(unittest.TestCase):
         pairs = [(i["InstallerUrl"], i["InstallerSha256"]) for i in self.installer["Installers"]]
         pairs.append((self.scoop["url"], self.scoop["hash"]))
         self.assertEqual({url.rsplit("/", 1)[1] for url, _ in pairs},
-                         {f"Vevedozaduzud-{Options.version}-win32-setup.exe", f"Vevedozaduzud-{Options.version}-win32.zip"})
+                         {f"Vevedozaduzud-{Options.version}-win32-setup.exe", f"Vevedozaduzud-{Options.version}-win32.zip",
+                          f"Vevedozaduzud-{Options.version}-win32.msi"})
         for url, digest in pairs:
             self.assertEqual(file_faults(self.folder, url, digest), [])
 

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Two builds of the committed source, from two clones in two different folders, with different
-file times and umasks, give the same ZIP, installer and Debian package bytes."""
+file times and umasks, give the same ZIP, installer, MSI and Debian package bytes."""
 
 import argparse
 import hashlib
@@ -14,7 +14,7 @@ from pathlib import Path
 SKIPPED = 77  # CTest's SKIP_RETURN_CODE: no git checkout to clone
 # Each build folder's packages.
 PACKAGES = {
-    "windows": ("Vevedozaduzud-*-win32.zip", "Vevedozaduzud-*-win32-setup.exe"),
+    "windows": ("Vevedozaduzud-*-win32.zip", "Vevedozaduzud-*-win32-setup.exe", "Vevedozaduzud-*-win32.msi"),
     "linux-release": ("vevedozaduzud_*.deb",),
     "linux-release-arm64": ("vevedozaduzud_*.deb",),
     "linux-release-armhf": ("vevedozaduzud_*.deb",),

@@ -240,6 +240,10 @@ class Build:
         [path] = self.dir.glob(f"{NAME}-*-win32-setup.exe")
         return path
 
+    def msi(self):
+        [path] = self.dir.glob(f"{NAME}-*-win32.msi")
+        return path
+
     def program(self):
         """The signed program, as the ZIP holds it."""
         with zipfile.ZipFile(self.zip()) as archive:
@@ -321,6 +325,7 @@ class Signed(unittest.TestCase):
             build = builds[name]
             yield f"{name}: program in the ZIP", build.program(), name == "stamped"
             yield f"{name}: installer", build.installer(), name == "stamped"
+            yield f"{name}: MSI", build.msi(), name == "stamped"
 
     def test_verify_against_the_ca_only(self):
         for what, path, stamped in self.signed_files():
@@ -362,7 +367,7 @@ class Signed(unittest.TestCase):
                 run([Opts.osslsigncode, "remove-signature", "-in", build.program(), "-out", bare])
                 self.assertEqual(digest(bare.read_bytes()), digest(unsigned))
 
-    def test_sha256sums_checks_both_packages(self):
+    def test_sha256sums_checks_every_package(self):
         for name, build in builds.items():
             with self.subTest(name):
                 status, output = run(["sha256sum", "-c", "SHA256SUMS"], cwd=build.dir, check=False)
@@ -370,7 +375,7 @@ class Signed(unittest.TestCase):
                 listed = sorted(line.split("  ", 1)[1] for line in
                                 (build.dir / "SHA256SUMS").read_text().splitlines())
                 self.assertEqual(listed, [p for p in build.packages() if p != "SHA256SUMS"])
-                self.assertEqual(len(listed), 2)
+                self.assertEqual(len(listed), 3)
 
     def test_no_password_or_pin_in_files_output_or_command_lines(self):
         self.assertEqual(watch.leaks, [], "a command line held the password or PIN")

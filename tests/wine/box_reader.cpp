@@ -7,6 +7,8 @@
 //   box_reader press --hwnd H [--timeout S] [--command ID]
 //   box_reader faces [--face NAME]...  (the face each name and the message font are drawn with)
 //   box_reader ideal --hwnd H          (BCM_GETIDEALSIZE asked of the OK button of box H)
+//   box_reader dpi --hwnd H            (box H's DPI; its window's, client area's and text's
+//                                       rectangles in the screen's pixels, read per-monitor aware)
 // filters: --pid P (Windows process id), --image NAME (file name of the owning process), --desktop
 // NAME
 //
@@ -427,12 +429,53 @@ int IdealSize(const Args& a)
     return 0;
 }
 
+std::string RectJson(const RECT& r)
+{
+    return "[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+           std::to_string(r.right) + "," + std::to_string(r.bottom) + "]";
+}
+
+RECT OffsetBy(RECT r, POINT by)
+{
+    OffsetRect(&r, by.x, by.y);
+    return r;
+}
+
+// Read as a per-monitor-aware program: the rectangles are in the screen's pixels whatever the
+// box's own awareness, and GetDpiForWindow tells the DPI the box is laid out for (96 when the
+// system stretches it). Both functions are looked up, as older systems lack them.
+int Dpi(const Args& a)
+{
+    const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    using SetContext = BOOL(WINAPI*)(HANDLE);
+    using GetDpi = UINT(WINAPI*)(HWND);
+    const auto setContext = reinterpret_cast<SetContext>(
+        reinterpret_cast<void (*)()>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
+    const auto getDpi = reinterpret_cast<GetDpi>(
+        reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetDpiForWindow")));
+    const bool aware =
+        setContext != nullptr && setContext(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)));
+    HWND text = a.hwnd ? GetDlgItem(a.hwnd, kMessageId) : nullptr;
+    RECT box{}, client{}, message{};
+    POINT origin{};
+    if (!text || !GetWindowRect(a.hwnd, &box) || !GetWindowRect(text, &message) ||
+        !GetClientRect(a.hwnd, &client) || !ClientToScreen(a.hwnd, &origin)) {
+        Emit("{\"error\":\"no such box\"}");
+        return 2;
+    }
+    Emit("{\"aware\":" + std::string(aware ? "true" : "false") +
+         ",\"dpi\":" + std::to_string(getDpi ? getDpi(a.hwnd) : 0) + ",\"rect\":" + RectJson(box) +
+         ",\"client_rect\":" + RectJson(OffsetBy(client, origin)) +
+         ",\"text_rect\":" + RectJson(message) + "}");
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
     if (argc < 2) {
-        std::fputs("usage: box_reader acp|list|wait|press|faces|ideal [options]\n", stderr);
+        std::fputs("usage: box_reader acp|list|wait|press|faces|ideal|dpi [options]\n", stderr);
         return 1;
     }
     std::wstring cmd = argv[1];
@@ -462,6 +505,8 @@ int wmain(int argc, wchar_t** argv)
         return Faces(a);
     if (cmd == L"ideal")
         return IdealSize(a);
+    if (cmd == L"dpi")
+        return Dpi(a);
     std::fputs("box_reader: unknown command\n", stderr);
     return 1;
 }

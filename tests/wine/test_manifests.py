@@ -13,6 +13,7 @@ from pathlib import Path, PureWindowsPath
 
 import yaml
 
+from test_msi import packed
 from wine_session import Config, add_session_arguments, configure, drive_files, started_session
 
 UNINSTALL = r"Software\Microsoft\Windows\CurrentVersion\Uninstall"
@@ -83,7 +84,9 @@ class ScopeCases:
     @classmethod
     def setUpClass(cls):
         cls.manifest = installer_manifest()
-        [cls.installer] = [i for i in cls.manifest["Installers"] if i["Scope"] == cls.scope]
+        # The installer's entries; the MSI's (wix) has tests of its own (test_msi.py).
+        [cls.installer] = [i for i in cls.manifest["Installers"] if i["Scope"] == cls.scope
+                           and i.get("InstallerType", cls.manifest["InstallerType"]) == "nullsoft"]
         cls.package = Path(Paths.release) / cls.installer["InstallerUrl"].rsplit("/", 1)[1]
         cls.session = started_session(Config, locale=cls.locale)
         cls.drive = cls.session.prefix / "drive_c"
@@ -145,6 +148,51 @@ class AllUsersEnglish(ScopeCases, unittest.TestCase):
     scope = "machine"
     root = "HKLM"
     location = r"C:\Notice of the day"
+
+
+class MsiPerMachine(unittest.TestCase):
+    """The MSI's entry (wix), installed with its switches as winget runs msiexec; its entry must be
+    the one the manifest declares, by product code and upgrade code."""
+
+    location = r"C:\Mój_komunikat"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.manifest = installer_manifest()
+        [cls.installer] = [i for i in cls.manifest["Installers"] if i.get("InstallerType") == "wix"]
+        cls.package = Path(Paths.release) / cls.installer["InstallerUrl"].rsplit("/", 1)[1]
+        cls.session = started_session(Config, locale="pl_PL.UTF-8")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.stop()
+
+    def test_install_is_recognised_and_removed_by_its_product_code(self):
+        self.assertEqual(hashlib.sha256(self.package.read_bytes()).hexdigest(),
+                         self.installer["InstallerSha256"].lower())
+        switch = self.installer["InstallerSwitches"]["InstallLocation"].replace("<INSTALLPATH>", self.location)
+        # Windows' reading of the switch as one argument: its quotes go.
+        package = "Z:" + str(self.package.resolve()).replace("/", "\\")
+        self.assertEqual(self.session.run(["msiexec", "/i", package, "/quiet", "/norestart",
+                                           switch.replace('"', "")], INSTALL_LIMIT), 0)
+        drive = self.session.prefix / "drive_c"
+        self.assertTrue((drive / self.location[3:] / "Vevedozaduzud.exe").is_file(),
+                        f"not installed into {self.location}")
+
+        code = self.installer["ProductCode"]
+        values = self.session.registry_values(rf"HKLM\{UNINSTALL}\{code}")
+        self.assertIsNotNone(values, f"no entry {code}")
+        self.assertEqual(entry_differences(values, code, self.installer), [])
+        [declared] = self.installer["AppsAndFeaturesEntries"]
+        upgrade = self.session.registry_values(
+            rf"HKLM\Software\Classes\Installer\UpgradeCodes\{packed(declared['UpgradeCode'])}")
+        self.assertEqual(list(upgrade or {}), [packed(code)], "the upgrade code is not the MSI's")
+
+        self.assertEqual(self.session.run(["msiexec", "/x", code, "/quiet", "/norestart"], UNINSTALL_LIMIT), 0)
+        self.assertIsNone(self.session.registry_values(rf"HKLM\{UNINSTALL}\{code}"), "entry left behind")
+        # Wine leaves the chosen folder, emptied; the default one goes (test_msi.py).
+        left = [p.name for p in (drive / self.location[3:]).glob("*")]
+        self.assertEqual(left, [], "files left behind")
 
 
 def main():

@@ -13,6 +13,8 @@ import time
 import unittest
 from pathlib import Path
 
+from PIL import Image
+
 from wine_session import WARSAW, Config, Deadline, WineSession, find_wine, started_session, stop, tail
 
 CAPTION = "Vevedozaduzud by v_u (2006)"
@@ -382,8 +384,8 @@ class NoticeBoxTest(unittest.TestCase):
 
 # -- screenshot for the documentation (not part of the test run) --------------------------------
 
-def screenshot(output, month, day, margin=24):
-    session = WineSession(Config)
+def screenshot(output, month, day, log_pixels=None, margin=24):
+    session = WineSession(Config, log_pixels=log_pixels)
     try:
         session.start()
         if session.acp != 1250:
@@ -395,13 +397,18 @@ def screenshot(output, month, day, margin=24):
             if reply["timed_out"]:
                 raise RuntimeError(f"no box on the virtual desktop; see {log}")
             box = reply["boxes"][0]
+            # The box in the screen's pixels: on a scaled display a DPI-unaware reader's figures
+            # are not the screen's.
+            seen, _ = session.box_reader(["dpi", "--desktop", "shot", "--hwnd", str(box["hwnd"])], 120)
             full = session.root / "full.png"
             subprocess.run(["import", "-display", session.display, "-window", "root", str(full)],
                            check=True, timeout=60)
-            # The virtual desktop sits at the root's top-left corner, its windows in its own coordinates.
-            left, top, right, bottom = box["rect"]
+            # The virtual desktop sits at the root's top-left corner, its windows in its own
+            # coordinates; Wine 10 makes it as large as the screen whatever size it is asked for.
+            width, height = Image.open(full).size
+            left, top, right, bottom = seen["rect"]
             x0, y0 = max(0, left - margin), max(0, top - margin)
-            x1, y1 = min(640, right + margin), min(360, bottom + margin)
+            x1, y1 = min(width, right + margin), min(height, bottom + margin)
             subprocess.run(["convert", str(full), "-crop", f"{x1 - x0}x{y1 - y0}+{x0}+{y0}", "+repage",
                             "-strip", str(output)], check=True, timeout=60)
             session.box_reader(["press", "--desktop", "shot", "--hwnd", str(box["hwnd"])], 120)
@@ -427,6 +434,8 @@ def main():
     parser.add_argument("--log-dir", default=os.environ.get("WINE_TEST_LOG_DIR"),
                         help="keep the Wine logs here")
     parser.add_argument("--keep", action="store_true", help="keep the prefix and logs")
+    parser.add_argument("--wine-dir", help="run another Wine: a folder made by scripts/wine-root.sh")
+    parser.add_argument("--log-pixels", type=int, help="the display's DPI for --screenshot (144: 150 %%)")
     parser.add_argument("--screenshot", metavar="PNG", help="write a picture of the box and exit")
     parser.add_argument("--date", default="11-17", help="MM-DD for --screenshot")
     opts, rest = parser.parse_known_args()
@@ -436,10 +445,10 @@ def main():
     Config.exe, Config.box_reader, Config.clock_shift = opts.exe, opts.box_reader, opts.clock_shift
     Config.exe_without_manifest, Config.layer_probe = opts.exe_without_manifest, opts.layer_probe
     Config.i386_fixups, Config.log_dir, Config.keep = opts.i386_fixups, opts.log_dir, opts.keep
-    Config.wine = find_wine()
+    Config.wine, Config.wine_dir = find_wine(), opts.wine_dir
     if opts.screenshot:
         month, day = (int(x) for x in opts.date.split("-"))
-        screenshot(Path(opts.screenshot).resolve(), month, day)
+        screenshot(Path(opts.screenshot).resolve(), month, day, opts.log_pixels)
         return
     if not opts.exe_without_manifest:
         parser.error("--exe-without-manifest is required")

@@ -28,6 +28,9 @@ class Config:
     clock_shift = None
     i386_fixups = None
     wine = None
+    # Another Wine than this machine's: a folder with its `wine`, `wine64`, `wineserver`,
+    # `wineserver64` and `fonts` (scripts/wine-root.sh makes one for Debian 13's Wine 10); None for the machine's own.
+    wine_dir = None
     log_dir = None
     keep = False
 
@@ -121,8 +124,10 @@ class WineSession:
     or "win64" for 64-bit Windows (package wine64), where the 32-bit programs under test run as
     they do on most users' machines."""
 
-    def __init__(self, cfg, screen="1024x768x24", locale="pl_PL.UTF-8", arch="win32", user=None):
+    def __init__(self, cfg, screen="1024x768x24", locale="pl_PL.UTF-8", arch="win32", user=None, log_pixels=None):
         self.cfg = cfg
+        # The display's dots per inch as Windows' scaling sets them (144 is 150 %); None: Wine's 96.
+        self.log_pixels = log_pixels
         # Wine names the prefix's user, and so the profile folder, after USER.
         self.user = user or getpass.getuser()
         # Also decides Wine's ANSI code page, fixed for the life of the prefix's server.
@@ -138,9 +143,19 @@ class WineSession:
         self.xvfb = None
         self.display = None
         self.wine = cfg.wine
+        wine_dir = Path(cfg.wine_dir).resolve() if cfg.wine_dir else None
+        if wine_dir:
+            self.wine = str(wine_dir / "wine")
         # The loader that sets up the prefix and runs its own 64-bit tools (reg.exe's 64-bit view).
-        self.system_wine = find_loader("wine64") if arch == "win64" else cfg.wine
-        self.wineserver = find_wineserver(arch)
+        if arch == "win64":
+            self.system_wine = str(wine_dir / "wine64") if wine_dir else find_loader("wine64")
+        else:
+            self.system_wine = self.wine
+        if wine_dir:
+            self.wineserver = str(wine_dir / ("wineserver64" if arch == "win64" else "wineserver"))
+        else:
+            self.wineserver = find_wineserver(arch)
+        self.fonts = wine_dir / "fonts" if wine_dir else WINE_FONTS
         self.emulated = i386_emulated()
         self.preload = []
         if self.emulated:
@@ -188,6 +203,10 @@ class WineSession:
         self._run_logged("wineserver", [self.wineserver, "-p"], 60)
         self._run_logged("crash-dialog", [self.wine, "reg", "add", r"HKCU\Software\Wine\WineDbg",
                                           "/v", "ShowCrashDialog", "/t", "REG_DWORD", "/d", "0", "/f"], 120)
+        if self.log_pixels:
+            # Read when the first window opens; no program has opened one yet.
+            self._run_logged("log-pixels", [self.wine, "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
+                                            "/t", "REG_DWORD", "/d", str(self.log_pixels), "/f"], 120)
         reply, _ = self.box_reader(["acp"], 120)
         self.acp = reply.get("acp")
 
@@ -203,11 +222,11 @@ class WineSession:
     def install_fonts(self):
         """Copies Wine's own fonts into the prefix, so that boxes are drawn as on Windows:
         caption buttons in Marlett, text in Tahoma."""
-        if not WINE_FONTS.is_dir():
-            raise RuntimeError(f"no {WINE_FONTS}: install fonts-wine (scripts/install-deps.sh wine)")
+        if not self.fonts.is_dir():
+            raise RuntimeError(f"no {self.fonts}: install fonts-wine (scripts/install-deps.sh wine)")
         fonts = self.prefix / "drive_c" / "windows" / "Fonts"
         fonts.mkdir(parents=True, exist_ok=True)
-        for font in sorted(WINE_FONTS.iterdir()):
+        for font in sorted(self.fonts.iterdir()):
             if not (fonts / font.name).exists():
                 shutil.copyfile(font, fonts / font.name)
 
@@ -248,7 +267,8 @@ class WineSession:
         place = Path(self.cfg.log_dir or self.cfg.exe or os.getcwd()).resolve()
         digest = hashlib.sha256(os.fsencode(str(place))).hexdigest()[:16]
         arch = "" if self.arch == "win32" else f"-{self.arch}"
-        return f"{digest}-{self.env['LC_ALL']}{arch}"
+        dpi = f"-{self.log_pixels}dpi" if self.log_pixels else ""
+        return f"{digest}-{self.env['LC_ALL']}{arch}{dpi}"
 
     def record_path(self):
         return Path(tempfile.gettempdir()) / f"vevedozaduzud-wine-run-{self.name()}.json"
@@ -301,6 +321,11 @@ class WineSession:
     def run(self, args, timeout):
         """Runs `wine ARGS` to its end and returns its exit status."""
         return self._run("run", [self.wine, *args], timeout)[0]
+
+    def run_output(self, args, timeout):
+        """Runs `wine ARGS` to its end; returns its exit status and all it printed."""
+        rc, path = self._run("run", [self.wine, *args], timeout)
+        return rc, path.read_bytes().decode("utf-8", "replace")
 
     # -- helpers used by the cases -----------------------------------------------------------
 
@@ -442,6 +467,7 @@ def add_session_arguments(parser):
     parser.add_argument("--i386-fixups", help="qemu_i386_fixups.so, needed where i386 code runs under qemu")
     parser.add_argument("--log-dir", help="keep the Wine logs here")
     parser.add_argument("--keep", action="store_true", help="keep the prefix and logs")
+    parser.add_argument("--wine-dir", help="run another Wine: a folder made by scripts/wine-root.sh")
 
 
 def configure(opts, exe=None):
@@ -449,6 +475,7 @@ def configure(opts, exe=None):
     Config.exe, Config.box_reader, Config.clock_shift = exe, opts.box_reader, opts.clock_shift
     Config.i386_fixups, Config.log_dir, Config.keep = opts.i386_fixups, opts.log_dir, opts.keep
     Config.wine = find_wine()
+    Config.wine_dir = getattr(opts, "wine_dir", None)
 
 
 def started_session(cfg, **options):
