@@ -18,6 +18,18 @@ add_custom_command(OUTPUT ${manual_page}.gz
 add_custom_target(manual_page ALL DEPENDS ${manual_page}.gz)
 install(FILES ${manual_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# Software-centre metadata (AppStream), its releases taken from the changelog at build time.
+set(metainfo_id invalid.no_address.vevedozaduzud)
+set(metainfo ${CMAKE_CURRENT_BINARY_DIR}/${metainfo_id}.metainfo.xml)
+add_custom_command(OUTPUT ${metainfo}
+    COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${PROJECT_SOURCE_DIR}/packaging/linux/vevedozaduzud.metainfo.xml.in
+            -DCHANGELOG=${PROJECT_SOURCE_DIR}/CHANGELOG.md -DID=${metainfo_id} -DOUTPUT=${metainfo}
+            -P ${PROJECT_SOURCE_DIR}/packaging/linux/metainfo.cmake
+    DEPENDS packaging/linux/vevedozaduzud.metainfo.xml.in CHANGELOG.md packaging/linux/metainfo.cmake
+    COMMENT "Writing the AppStream metainfo")
+add_custom_target(metainfo ALL DEPENDS ${metainfo})
+install(FILES ${metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
 # The menu and autostart entries: where they go depends on the prefix given at install time
 # (packaging/linux/install-entries.cmake). Empty: chosen by the prefix.
 set(VEVEDOZADUZUD_AUTOSTART_DIR "" CACHE PATH "Folder of the autostart entry; empty: \
@@ -66,10 +78,37 @@ set(CPACK_SET_DESTDIR ON)
 set(CPACK_INSTALL_PREFIX /usr)
 
 # Before packing: the package's own documents (copyright, changelog), Debian's modes and the
-# commit's time for every file; after: the same for the archive's members.
+# commit's time for every file; after: the same for the archive's members, then the package
+# added to the apt repository, if one is configured, and last SHA256SUMS beside the package
+# (signed with the OpenPGP release key, if one is configured): a release whose repository step
+# failed leaves no checksums.
 set(CPACK_SOURCE_TOP "${PROJECT_SOURCE_DIR}")
 set(CPACK_DEBIAN_DOC_DIR "usr/share/doc/${CPACK_PACKAGE_NAME}")
 set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/linux/package-documents.cmake")
-set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/reproducible.cmake")
+set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/reproducible.cmake"
+                             "${PROJECT_SOURCE_DIR}/packaging/linux/apt-repository.cmake"
+                             "${PROJECT_SOURCE_DIR}/packaging/checksums.cmake")
+set(CPACK_RELEASE_GENERATORS ${CPACK_GENERATOR})
+
+# The OpenPGP release key and the apt repository it signs (VEVEDOZADUZUD_APT_REPOSITORY,
+# VEVEDOZADUZUD_APT_URL), set like the other signing settings. A relative folder is taken from
+# the top of the checkout.
+include(cmake/signing.cmake)
+set(CPACK_OPENPGP_CONFIG "${VEVEDOZADUZUD_OPENPGP_CONFIG}")
+set(CPACK_APT_REPOSITORY "")
+if(NOT VEVEDOZADUZUD_APT_REPOSITORY STREQUAL "")
+    if(NOT CPACK_OPENPGP_CONFIG)
+        message(FATAL_ERROR "The apt repository ${VEVEDOZADUZUD_APT_REPOSITORY} needs the OpenPGP \
+release key: set VEVEDOZADUZUD_OPENPGP_KEY")
+    endif()
+    find_program(APT_FTPARCHIVE apt-ftparchive)
+    if(NOT APT_FTPARCHIVE)
+        message(FATAL_ERROR "The apt repository needs apt-ftparchive (scripts/install-deps.sh apt)")
+    endif()
+    get_filename_component(CPACK_APT_REPOSITORY "${VEVEDOZADUZUD_APT_REPOSITORY}" ABSOLUTE
+                           BASE_DIR "${PROJECT_SOURCE_DIR}")
+    set(CPACK_APT_URL "${VEVEDOZADUZUD_APT_URL}")
+    message(STATUS "The release adds its package to the apt repository in ${CPACK_APT_REPOSITORY}")
+endif()
 
 include(CPack)

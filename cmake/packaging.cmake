@@ -36,6 +36,8 @@ else()
     set(CPACK_NSIS_SIGN OFF)
 endif()
 set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/before-packing.cmake")
+# SHA256SUMS is signed with the OpenPGP release key, when one is configured.
+set(CPACK_OPENPGP_CONFIG "${VEVEDOZADUZUD_OPENPGP_CONFIG}")
 
 # Packages of one commit are the same bytes wherever and whenever they are built; SHA256SUMS
 # over them is written once the last one is made.

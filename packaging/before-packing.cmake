@@ -13,7 +13,7 @@ if(CPACK_GENERATOR STREQUAL first)
     set(base "${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME}")
     list(APPEND stale "${dir}/${base}.zip" "${dir}/${base}-setup.exe" "${dir}/${base}.msi")
 endif()
-file(REMOVE ${stale} "${dir}/SHA256SUMS")
+file(REMOVE ${stale} "${dir}/SHA256SUMS" "${dir}/SHA256SUMS.asc")
 
 if(CPACK_SIGNING_CONFIG)
     include("${CMAKE_CURRENT_LIST_DIR}/sign.cmake")

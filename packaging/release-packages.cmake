@@ -3,7 +3,14 @@
 # installer and the MSI that exist, in that order, and `release_missing` the names of those that
 # don't. The current generator's package is still where cpack made it (it is copied beside the
 # others only after these steps); the earlier generators' and the MSI are already in the package
-# folder.
+# folder. For the Debian package (one generator), `release_packages` is the .deb made in this run.
+if(CPACK_GENERATOR STREQUAL "DEB")
+    set(release_done TRUE)
+    set(release_packages ${CPACK_PACKAGE_FILES})
+    list(FILTER release_packages INCLUDE REGEX "\\.deb$")
+    set(release_missing)
+    return()
+endif()
 list(GET CPACK_RELEASE_GENERATORS -1 last_generator)
 if(CPACK_GENERATOR STREQUAL last_generator)
     set(release_done TRUE)

@@ -93,8 +93,8 @@ in_chroot() {
         shift
         # A root of another architecture: its own dpkg says which.
         register_emulation "$(sed -n "/^Package: dpkg\$/,/^\$/s/^Architecture: //p" "$root/var/lib/dpkg/status")"
-        # The root a mount point of its own: inside, "/" is then one, which unshare needs to make
-        # a namespace private (for roots and tests started there).
+        # The root a mount point of its own: a test run inside it can enter a root in turn (and
+        # make a namespace private, which unshare needs "/" to be a mount point for).
         mount --bind "$root" "$root"
         mount --bind /proc "$root/proc"
         mount --bind /sys "$root/sys"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages, locales and settings that the builds and tests need, where
 # missing; one line per step, the package manager's output only when it fails.
-# Usage: scripts/install-deps.sh [host] [windows] [wine] [wine64] [wine10] [signing] [desktop]
+# Usage: scripts/install-deps.sh [host] [windows] [wine] [wine64] [wine10] [signing] [desktop] [apt]
 #        [fresh-check] [pictures] [arm]
 set -euo pipefail
 
@@ -18,6 +18,9 @@ declare -A sets=(
     # The Linux desktop's tests (a display, D-Bus, the accessibility bus, an autostart runner)
     # and the Debian package's tools.
     [desktop]="python3 xvfb dbus-daemon at-spi2-core python3-pyatspi python3-xlib dex libgtk-3-0 valgrind dpkg-dev strip-nondeterminism lintian desktop-file-utils"
+    # The OpenPGP release key, the apt repository and the software-centre metadata; the roots
+    # that the repository is tried in.
+    [apt]="gnupg gpgv apt-utils appstream debootstrap tar"
     [fresh-check]="debootstrap tar"
     # The ARM packages: clang with the targets' binutils, C++ library, GTK headers and pkg-config
     # (Debian's g++ cross compilers conflict with gcc-multilib), and what runs the ARM programs
@@ -37,6 +40,7 @@ declare -A tools=(
     [wine10]="debootstrap:debootstrap unshare:util-linux"
     [signing]="osslsigncode:osslsigncode openssl:openssl softhsm2-util:softhsm2"
     [desktop]="/usr/bin/python3:python3 Xvfb:xvfb dbus-daemon:dbus-daemon /usr/libexec/at-spi-bus-launcher:at-spi2-core dex:dex valgrind:valgrind dpkg-shlibdeps:dpkg-dev strip-nondeterminism:strip-nondeterminism lintian:lintian desktop-file-validate:desktop-file-utils"
+    [apt]="gpg:gnupg gpgv:gpgv gpgconf:gnupg apt-ftparchive:apt-utils appstreamcli:appstream debootstrap:debootstrap tar:tar"
     [fresh-check]="debootstrap:debootstrap tar:tar"
     [arm]="clang++:clang aarch64-linux-gnu-ld:binutils-aarch64-linux-gnu arm-linux-gnueabihf-ld:binutils-arm-linux-gnueabihf aarch64-linux-gnu-pkg-config:pkgconf:arm64 arm-linux-gnueabihf-pkg-config:pkgconf:armhf qemu-aarch64-static:qemu-user-static qemu-arm-static:qemu-user-static readelf:binutils strip-nondeterminism:strip-nondeterminism lintian:lintian debootstrap:debootstrap convert:imagemagick"
     [pictures]="weston:weston weston-screenshooter:weston Xvfb:xvfb faketime:faketime /usr/bin/python3:python3-pil"

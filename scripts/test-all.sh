@@ -2,7 +2,7 @@
 # Installs what is missing, builds everything and runs every check and test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh host windows wine wine64 wine10 signing desktop arm
+scripts/install-deps.sh host windows wine wine64 wine10 signing desktop apt arm
 
 # The ARM packages' Debian roots take minutes to make the first time (debootstrap under qemu):
 # made now, beside the other tests; their step waits for them (the roots' cache is locked).

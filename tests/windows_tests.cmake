@@ -201,3 +201,12 @@ add_wine_test(signatures test_signatures.py 900
     --unsigned-exe $<TARGET_FILE:Vevedozaduzud>
     ${clock_shift})
 set_tests_properties(wine.signatures PROPERTIES FIXTURES_REQUIRED signed_packages)
+
+# The signed apt repository that linux-release builds (a throw-away OpenPGP key, two releases),
+# then installed from, upgraded and removed in a minimal Debian 12 root. Registered here, with
+# the other release tests, so that it runs once per test command.
+add_test(NAME packages.apt_repository
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/packages/apt_repository.py
+                 --source ${PROJECT_SOURCE_DIR} --work ${CMAKE_CURRENT_BINARY_DIR}/apt-repository)
+set_tests_properties(packages.apt_repository PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RUN_SERIAL ON
+                     ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)

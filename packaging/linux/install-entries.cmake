@@ -33,7 +33,8 @@ else()
 endif()
 
 # Outside /usr and /usr/local the program's folder may not be on the login session's PATH:
-# the entries name it in full.
+# the entries name it in full. TryExec names it too: an entry whose program is gone (a package
+# removed but not purged leaves its autostart entry) starts nothing.
 set(exec vevedozaduzud)
 if(NOT prefix STREQUAL "/usr" AND NOT prefix STREQUAL "/usr/local")
     set(exec "${prefix}/${BIN_DIR}/vevedozaduzud")
@@ -52,6 +53,7 @@ function(install_entry source folder)
     endif()
     file(READ "${ENTRIES_DIR}/${source}" entry)
     string(REPLACE "\nExec=vevedozaduzud\n" "\nExec=${exec}\n" entry "${entry}")
+    string(REPLACE "\nTryExec=vevedozaduzud\n" "\nTryExec=${exec}\n" entry "${entry}")
     message(STATUS "Installing: ${target}")
     file(WRITE "${target}" "${entry}")
     file(CHMOD "${target}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)

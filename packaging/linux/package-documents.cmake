@@ -1,6 +1,8 @@
 # Run by cpack before it packs the Debian package: adds the package's copyright file and
 # changelog, gives every file Debian's permissions whatever the umask, and hands CPack the
-# commit's time, so that two builds of one commit give the same bytes.
+# commit's time, so that two builds of one commit give the same bytes. An earlier run's
+# checksums go first: if this run fails, none are left to vouch for an old package.
+file(REMOVE "${CPACK_PACKAGE_DIRECTORY}/SHA256SUMS" "${CPACK_PACKAGE_DIRECTORY}/SHA256SUMS.asc")
 set(source_top "${CPACK_SOURCE_TOP}")
 include(${CMAKE_CURRENT_LIST_DIR}/../source-date.cmake)
 

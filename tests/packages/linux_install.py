@@ -4,6 +4,7 @@ relations and lintian's verdict)."""
 
 import configparser
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -15,6 +16,7 @@ SOURCE_DIR = os.environ["SOURCE_DIR"]
 ENTRIES = os.path.join(SOURCE_DIR, "packaging", "linux")
 RESOURCES = os.path.join(SOURCE_DIR, "shell", "resources")
 AUTOSTART_ENTRY = "vevedozaduzud-autostart.desktop"
+METAINFO_ID = "invalid.no_address.vevedozaduzud"
 MENU_ENTRY = "vevedozaduzud.desktop"
 
 
@@ -34,7 +36,7 @@ def validate(path):
 
 
 class Entries(unittest.TestCase):
-    KEYS = ("Type", "Name", "Name[pl]", "Comment", "Comment[pl]", "Icon", "Exec")
+    KEYS = ("Type", "Name", "Name[pl]", "Comment", "Comment[pl]", "Icon", "TryExec", "Exec")
 
     def test_each_entry_is_valid_and_complete(self):
         for name in (MENU_ENTRY, AUTOSTART_ENTRY):
@@ -44,6 +46,8 @@ class Entries(unittest.TestCase):
                 entry = read_entry(path)
                 self.assertEqual([k for k in self.KEYS if not entry.get(k)], [])
                 self.assertEqual(entry["Exec"], "vevedozaduzud")
+                # An entry left behind by a removed package starts nothing.
+                self.assertEqual(entry["TryExec"], "vevedozaduzud")
                 self.assertEqual(entry["Icon"], "vevedozaduzud")
                 # Hidden or NoDisplay would keep it out of the menu or the start-up settings.
                 self.assertNotIn("Hidden", entry)
@@ -59,6 +63,54 @@ class Entries(unittest.TestCase):
             with open(broken, "w", encoding="utf-8") as f:
                 f.write(text.replace("Type=Application\n", ""))
             self.assertIn("Type", validate(broken))
+
+
+class Metainfo(unittest.TestCase):
+    """The software-centre metadata: valid for AppStream's own validator, its releases those of
+    the changelog."""
+
+    def validate(self, path):
+        done = subprocess.run(["appstreamcli", "validate", "--pedantic", "--no-net", "--no-color", path],
+                              capture_output=True, text=True)
+        return done.returncode, done.stdout + done.stderr
+
+    def write(self, changelog, folder):
+        """The metainfo file made from `changelog` (text), as the build makes it."""
+        source = os.path.join(folder, "CHANGELOG.md")
+        with open(source, "w", encoding="utf-8") as f:
+            f.write(changelog)
+        output = os.path.join(folder, f"{METAINFO_ID}.metainfo.xml")
+        subprocess.run(["cmake", f"-DTEMPLATE={ENTRIES}/vevedozaduzud.metainfo.xml.in",
+                        f"-DCHANGELOG={source}", f"-DID={METAINFO_ID}", f"-DOUTPUT={output}",
+                        "-P", os.path.join(ENTRIES, "metainfo.cmake")], check=True, capture_output=True)
+        return output
+
+    def test_the_built_metainfo_validates_with_the_changelogs_releases(self):
+        path = os.path.join(BUILD_DIR, f"{METAINFO_ID}.metainfo.xml")
+        status, output = self.validate(path)
+        print(output, end="")
+        self.assertEqual(status, 0, output)
+        with open(path, encoding="utf-8") as f:
+            releases = re.findall(r'<release version="([^"]+)" date="([^"]+)">', f.read())
+        with open(os.path.join(SOURCE_DIR, "CHANGELOG.md"), encoding="utf-8") as f:
+            dated = re.findall(r"^## \[(\d[^\]]*)\] - (\d{4}-\d\d-\d\d)$", f.read(), re.M)
+        self.assertEqual(releases, dated)
+        self.assertTrue(releases)
+
+    def test_notes_with_markup_and_continued_lines_stay_valid(self):
+        changelog = ("# Changelog\n\n## [Unreleased]\n- not yet\n\n## [2.0.0] - 2027-01-02\n\nA <b> & c.\n\n"
+                     "### Fixed\n- `a < b` & [a link](https://example.org/x)\n  continued; here\n- second\n\n"
+                     "## [1.0.0] - 2026-01-01\n### Added\n- first\n")
+        with tempfile.TemporaryDirectory() as folder:
+            path = self.write(changelog, folder)
+            status, output = self.validate(path)
+            self.assertEqual(status, 0, output)
+            with open(path, encoding="utf-8") as f:
+                text = f.read()
+        self.assertIn("<li>a &lt; b &amp; a link continued; here</li>", text)
+        self.assertIn("<p>A &lt;b&gt; &amp; c.</p>", text)
+        self.assertEqual(re.findall(r'<release version="([^"]+)"', text), ["2.0.0", "1.0.0"])
+        self.assertNotIn("not yet", text)
 
 
 class IconImages(unittest.TestCase):
@@ -109,7 +161,8 @@ class Install(unittest.TestCase):
     FILES = ("bin/vevedozaduzud", "share/applications/vevedozaduzud.desktop",
              "share/icons/hicolor/32x32/apps/vevedozaduzud.png",
              "share/icons/hicolor/64x64/apps/vevedozaduzud.png",
-             "share/man/man1/vevedozaduzud.1.gz")
+             "share/man/man1/vevedozaduzud.1.gz",
+             f"share/metainfo/{METAINFO_ID}.metainfo.xml")
 
     def setUp(self):
         self.addCleanup(keep_install_manifest())
@@ -144,6 +197,7 @@ class Install(unittest.TestCase):
                 for entry in (os.path.join(files, "share/applications/vevedozaduzud.desktop"),
                               os.path.join(autostart, "vevedozaduzud.desktop")):
                     self.assertEqual(read_entry(entry)["Exec"], command, entry)
+                    self.assertEqual(read_entry(entry)["TryExec"], command, entry)
                     self.assertEqual(validate(entry), "")
                     self.assertEqual(os.stat(entry).st_mode & 0o777, 0o644, entry)
                 # The install's list of files, which uninstalling reads, holds the entries too,
@@ -156,8 +210,10 @@ class Install(unittest.TestCase):
     def test_an_autostart_runner_starts_it_unless_the_user_switched_it_off(self):
         root = os.path.join(self.folder, "root")
         install("/usr", self.env, root)
+        # The session's PATH finds the installed program, as /usr/bin is found at a login.
         env = dict(self.env, XDG_CONFIG_DIRS=os.path.join(root, "etc", "xdg"),
-                   XDG_CONFIG_HOME=os.path.join(self.home, ".config"))
+                   XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+                   PATH=f"{root}/usr/bin:{self.env['PATH']}")
 
         def started():
             # dex's dry run names each command that it would start at login.
@@ -166,6 +222,11 @@ class Install(unittest.TestCase):
             return [line for line in (done.stdout + done.stderr).splitlines() if "vevedozaduzud" in line]
 
         self.assertEqual(started(), ["Executing command: vevedozaduzud"])
+        # The program gone, as after `apt remove` (the entry, a conffile, stays): nothing starts.
+        program = os.path.join(root, "usr", "bin", "vevedozaduzud")
+        os.rename(program, program + ".removed")
+        self.assertEqual(started(), [])
+        os.rename(program + ".removed", program)
         # The README's way of switching it off: the entry under the same name, Hidden=true added.
         user = os.path.join(self.home, ".config", "autostart")
         os.makedirs(user)

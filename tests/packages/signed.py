@@ -7,6 +7,7 @@ import argparse
 import hashlib
 import http.server
 import os
+import re
 import secrets
 import shutil
 import socket
@@ -159,6 +160,42 @@ class TimestampServer:
         self.httpd.shutdown()
 
 
+def release_time(source):
+    """The commit's time, which the release signs with (as packaging/source-date.cmake has it)."""
+    if os.environ.get("SOURCE_DATE_EPOCH"):
+        return int(os.environ["SOURCE_DATE_EPOCH"])
+    _, out = run(["git", "-c", f"safe.directory={source}", "-C", source, "log", "-1", "--format=%ct"])
+    return int(out.strip())
+
+
+class OpenPgpKey:
+    """A throw-away ed25519 key behind a passphrase, made a day before the release's time (a
+    signature may not be older than its key), kept as an armored secret key file."""
+
+    def __init__(self, folder, name, source, password_file=None):
+        epoch = release_time(source)
+        # A short path of its own: gpg-agent's socket lives in it.
+        self.home = Path(tempfile.mkdtemp(prefix=f"openpgp-{name}-"))
+        self.password_file = password_file or folder / f"{name}-passphrase"
+        if not password_file:
+            self.password_file.write_text("pp-" + secrets.token_hex(12) + "\n")
+        self.passphrase = self.password_file.read_text().strip()
+        env = dict(os.environ, GNUPGHOME=str(self.home))
+        gpg = ["gpg", "--batch", "--pinentry-mode", "loopback", "--passphrase-file", self.password_file,
+               "--faked-system-time", f"{epoch - 86400}!"]
+        run([*gpg, "--quick-gen-key", f"{name} <{name}@no-address.invalid>", "ed25519", "sign", "0"], env=env)
+        _, out = run(["gpg", "--batch", "--with-colons", "--list-secret-keys"], env=env)
+        self.fingerprint = re.search(r"^fpr:+([0-9A-F]{40}):", out, re.M).group(1)
+        self.file = folder / f"{name}-secret.asc"
+        run([*gpg, "--armor", "--output", self.file, "--export-secret-keys", self.fingerprint], env=env)
+        run(["gpgconf", "--kill", "gpg-agent"], env=env)
+
+    def remove(self):
+        """Ends the agent that signing with the key started, and removes its GnuPG home."""
+        run(["gpgconf", "--kill", "gpg-agent"], env=dict(os.environ, GNUPGHOME=str(self.home)), check=False)
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
 def closed_port_url():
     """The URL of a port on which nothing listens: a timestamp server that is down."""
     with socket.socket() as probe:
@@ -275,22 +312,25 @@ def one_byte_changed(path, folder):
 
 
 pki = None
+openpgp = None
 tsa = None
 builds = {}
 watch = None
 
 
 def setUpModule():
-    global pki, tsa, watch
+    global pki, openpgp, tsa, watch
     shutil.rmtree(Opts.out, ignore_errors=True)
     (Opts.out / "builds").mkdir(parents=True)
     pki = Pki(Opts.out / "pki")
+    # The OpenPGP key of SHA256SUMS.asc shares the password file with the Authenticode key.
+    openpgp = OpenPgpKey(Opts.out / "pki", "openpgp", Opts.source, pki.password_file)
     tsa = TimestampServer(pki)
     watch = CommandLineWatch([pki.password, pki.pin])
     try:
         key_file = {"VEVEDOZADUZUD_SIGN_KEY": pki.key, "VEVEDOZADUZUD_SIGN_CERTS": pki.chain,
                     "VEVEDOZADUZUD_SIGN_PASSWORD_FILE": pki.password_file}
-        builds["key"] = Build("key", cache=key_file).made()
+        builds["key"] = Build("key", cache=dict(key_file, VEVEDOZADUZUD_OPENPGP_KEY=openpgp.file)).made()
         # The token's settings come from the environment instead of the cache.
         builds["token"] = Build("token", env={
             "SOFTHSM2_CONF": str(pki.softhsm_conf), "VEVEDOZADUZUD_SIGN_KEY": TOKEN_URI,
@@ -316,6 +356,8 @@ def setUpModule():
 def tearDownModule():
     if tsa is not None:
         tsa.stop()
+    if openpgp is not None:
+        openpgp.remove()
 
 
 class Signed(unittest.TestCase):
@@ -374,8 +416,18 @@ class Signed(unittest.TestCase):
                 self.assertEqual(status, 0, output)
                 listed = sorted(line.split("  ", 1)[1] for line in
                                 (build.dir / "SHA256SUMS").read_text().splitlines())
-                self.assertEqual(listed, [p for p in build.packages() if p != "SHA256SUMS"])
+                self.assertEqual(listed, [p for p in build.packages() if not p.startswith("SHA256SUMS")])
                 self.assertEqual(len(listed), 3)
+                # Signed with the OpenPGP key where one is set, checked against its public part.
+                signature = build.dir / "SHA256SUMS.asc"
+                self.assertEqual(signature.exists(), name == "key")
+                if name == "key":
+                    keyring = Opts.out / "openpgp.pgp"
+                    run(["gpg", "--export", "--output", keyring, openpgp.fingerprint],
+                        env=dict(os.environ, GNUPGHOME=str(openpgp.home)))
+                    status, output = run(["gpgv", "--keyring", keyring, signature, build.dir / "SHA256SUMS"],
+                                         check=False)
+                    self.assertEqual(status, 0, output)
 
     def test_no_password_or_pin_in_files_output_or_command_lines(self):
         self.assertEqual(watch.leaks, [], "a command line held the password or PIN")
@@ -453,6 +505,9 @@ class Failures(unittest.TestCase):
                 self.assertNotEqual(status, 0, output)
                 self.assertEqual(output.count("Cannot sign"), 1, output)
                 self.assertIn(named, output)
+                if "required" in what:
+                    # A required signature needs the OpenPGP key for SHA256SUMS too.
+                    self.assertIn("VEVEDOZADUZUD_OPENPGP_KEY", output)
 
     def test_unconfigured_says_unsigned_once(self):
         unsigned = ["-- Release packages will be unsigned (VEVEDOZADUZUD_SIGN_KEY is not set)"]
