@@ -18,6 +18,10 @@ import unittest
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from apt_repository import KEYRING, Server  # noqa: E402
+from signed import OpenPgpKey  # noqa: E402
+
 SOURCE = Path(__file__).resolve().parents[2]
 ROOT_SCRIPT = SOURCE / "scripts" / "debian-root.sh"
 DIALOG_TEST = SOURCE / "tests" / "desktop" / "test_dialog.py"
@@ -196,16 +200,47 @@ in_chroot "$root" "PROGRAM=vevedozaduzud FAKETIME_LIBRARY=$FAKETIME_LIBRARY bash
 echo "days $(date +%s.%N) $start" >>"$WORK/times"
 in_chroot "$root" "apt-get purge -y vevedozaduzud >$WORK/apt-purge 2>&1"
 in_chroot "$root" "$listing" >"$WORK/after"
+# The user's steps with the project's apt repository, served on this machine.
+in_chroot "$root" "mkdir -p /etc/apt/keyrings && cp $WORK/keyring.pgp /etc/apt/keyrings/$KEYRING && \
+    printf 'Types: deb\nURIs: $REPOSITORY_URL\nSuites: stable\nComponents: main\nSigned-By: %s\n' \
+        /etc/apt/keyrings/$KEYRING >/etc/apt/sources.list.d/vevedozaduzud.sources && \
+    apt-get -o Dir::Etc::SourceList=/dev/null update --error-on=any >$WORK/repository-apt 2>&1 && \
+    apt-get install -y --no-install-recommends vevedozaduzud >>$WORK/repository-apt 2>&1 && \
+    dpkg-query -W -f '\${Version} \${Architecture}' vevedozaduzud >$WORK/repository-status"
 """
 
 
-def in_root(arch, work, day_list):
+def release_repository(folder):
+    """The three packages released one after another, with a throw-away key, into one apt
+    repository, as a publisher would: each workflow's configure, build and package steps with
+    the repository's settings. Returns the repository's folder."""
+    key = OpenPgpKey(folder, "release", str(SOURCE))
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith("VEVEDOZADUZUD_") and k not in ("SOURCE_DATE_EPOCH", "GNUPGHOME")}
+    env.update(VEVEDOZADUZUD_OPENPGP_KEY=str(key.file), VEVEDOZADUZUD_SIGN_PASSWORD_FILE=str(key.password_file),
+               VEVEDOZADUZUD_APT_REPOSITORY=str(folder / "repository"))
+    try:
+        for preset in ("linux-release", "linux-release-arm64", "linux-release-armhf"):
+            build = folder / preset
+            for step in (["cmake", "--preset", preset, "-B", str(build)], ["cmake", "--build", str(build)],
+                         ["cpack", "--config", str(build / "CPackConfig.cmake"), "-B", str(build / "out")]):
+                done = run(step, cwd=SOURCE, env=env)
+                if done.returncode != 0:
+                    raise AssertionError(f"{' '.join(step)} failed:\n{done.stdout}{done.stderr}")
+    finally:
+        key.remove()
+    return folder / "repository"
+
+
+def in_root(arch, work, day_list, repository_url):
     """Runs ROOT_STEPS for `arch` in `work`; returns {step: text} of the files it wrote."""
     work.mkdir()
+    shutil.copy(work.parent / "repository" / KEYRING, work / "keyring.pgp")
     (work / "days").write_text(day_list)
     (work / "day-loop").write_text(DAY_LOOP)
     env = dict(os.environ, ROOT_SCRIPT=str(ROOT_SCRIPT), ARCH=arch, WORK=str(work), DEB=str(package(arch)),
-               FAKETIME_LIBRARY=f"/usr/lib/{ARCHES[arch][2]}/faketime/libfaketime.so.1")
+               FAKETIME_LIBRARY=f"/usr/lib/{ARCHES[arch][2]}/faketime/libfaketime.so.1",
+               KEYRING=KEYRING, REPOSITORY_URL=repository_url)
     done = run(["bash", "-c", ROOT_STEPS], env=env)
     found = {f.name: f.read_text(errors="replace") for f in work.iterdir() if f.is_file()}
     found["exit"] = f"{done.returncode}\n{done.stdout}{done.stderr}"
@@ -219,10 +254,14 @@ class InstalledInARoot(unittest.TestCase):
         cls.folder = Path(tempfile.mkdtemp(prefix="vevedozaduzud-arm-"))
         cls.day_list = "".join(f"{day}\n" for day in days(LEAP_YEAR))
         started = time.monotonic()
+        cls.repository = release_repository(cls.folder)
+        cls.server = Server(cls.folder)
+        print(f"the repository of the three packages: {time.monotonic() - started:.0f} s")
         # Both roots at once: each is one busy qemu most of the time.
         with ThreadPoolExecutor(len(ARCHES) + 1) as pool:
             reference = pool.submit(amd64_transcript, cls.day_list)
-            runs = {arch: pool.submit(in_root, arch, cls.folder / arch, cls.day_list)
+            runs = {arch: pool.submit(in_root, arch, cls.folder / arch, cls.day_list,
+                                      f"{cls.server.url}/repository/")
                     for arch in ARCHES}
             cls.reference = reference.result()
             cls.results = {arch: future.result() for arch, future in runs.items()}
@@ -234,6 +273,7 @@ class InstalledInARoot(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
+        cls.server.stop()
         shutil.rmtree(cls.folder, ignore_errors=True)
 
     def result(self, arch):
@@ -259,6 +299,26 @@ class InstalledInARoot(unittest.TestCase):
                 self.assertEqual(differing, [], f"first: {differing[:1]} "
                                  f"{[got.get(d) for d in differing[:1]]} != {[expected[d] for d in differing[:1]]}")
                 self.assertEqual(got[QUIET_DAY], ("", 0))
+
+    def test_one_release_serves_each_architecture_from_the_apt_repository(self):
+        dists = self.repository / "dists" / "stable"
+        release = (dists / "Release").read_text()
+        self.assertEqual(re.findall(r"^Architectures: (.*)$", release, re.M), ["amd64 arm64 armhf"])
+        done = run(["gpgv", "--keyring", str(self.repository / KEYRING), str(dists / "InRelease")])
+        self.assertEqual(done.returncode, 0, done.stderr)
+        version = fields(package("amd64"))["Version"]
+        for arch in ("amd64", *ARCHES):
+            with self.subTest(arch=arch):
+                index = (dists / "main" / f"binary-{arch}" / "Packages").read_text()
+                self.assertEqual(re.findall(r"^Architecture: (.*)$", index, re.M), [arch])
+                self.assertIn(f"Filename: pool/main/v/vevedozaduzud/vevedozaduzud_{version}_{arch}.deb\n", index)
+        # In each root, apt installs the package of the root's architecture from it.
+        for arch in ARCHES:
+            with self.subTest(root=arch):
+                result = self.result(arch)
+                print(f"{arch} root, from the repository:", result.get("repository-status"))
+                self.assertEqual(result.get("repository-status"), f"{version} {arch}",
+                                 result.get("repository-apt"))
 
     def test_purge_leaves_nothing(self):
         for arch in ARCHES:
