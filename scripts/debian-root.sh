@@ -4,7 +4,9 @@
 #                                  prints the tar's path, making it first if it is missing; with
 #                                  packages, they are installed (no Recommends; a PACKAGE:i386
 #                                  adds that architecture) and ROOT_SETUP, if set, is run in the
-#                                  root after them; such a root is cached as a tar of its own
+#                                  root after them; such a root is cached as a tar of its own. A
+#                                  root of another architecture (arm64, armhf) runs under
+#                                  qemu-user-static, registered only in a private namespace
 #   unpack_root TAR DIR            a fresh root from the tar, with the machine's resolver
 #   in_chroot DIR COMMAND-LINE     runs the line in the root as root, with a login's bare
 #                                  environment; ROOT_BINDS="dir ..." binds host folders at the
@@ -17,6 +19,23 @@ root_cache=${VEVEDOZADUZUD_ROOT_CACHE:-/var/cache/vevedozaduzud-roots}
 debian_mirror() {
     apt-get indextargets --format '$(REPO_URI)' 'Identifier: Packages' |
         grep -m1 -E '/debian/?$' || { echo "debian-root: no Debian mirror in this machine's apt sources" >&2; return 1; }
+}
+
+# Inside a private mount namespace: lets the kernel run programs of dpkg architecture $1 through
+# qemu-user-static, for this namespace's binfmt_misc where the kernel keeps one per mount (the
+# entry then vanishes with it). Nothing to do for the machine's own architecture.
+register_emulation() {
+    local qemu
+    [ "$1" = "$(dpkg --print-architecture)" ] && return 0
+    case $1 in
+        arm64) qemu=aarch64 ;;
+        armhf | armel) qemu=arm ;;
+        *) qemu=$1 ;;
+    esac
+    [ -e /proc/sys/fs/binfmt_misc/register ] || mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
+    # Flag F: qemu is opened now, so that it also runs inside a chroot.
+    [ -e "/proc/sys/fs/binfmt_misc/qemu-$qemu" ] ||
+        cat "/usr/lib/binfmt.d/qemu-$qemu.conf" >/proc/sys/fs/binfmt_misc/register
 }
 
 cached_root_tar() {
@@ -34,7 +53,9 @@ cached_root_tar() {
         mirror=$(debian_mirror) || { exec {lock}>&-; return 1; }
         fresh=$(mktemp -d "$root_cache/root.XXXXXX")
         echo "debian-root: debootstrap $suite ($arch) from $mirror" >&2
-        if debootstrap --variant=minbase --arch="$arch" "$suite" "$fresh" "$mirror" >"$fresh.log" 2>&1 &&
+        if unshare --mount --propagation private bash -euc "$(declare -f register_emulation)
+                register_emulation $arch
+                debootstrap --variant=minbase --arch=$arch $suite $fresh $mirror" >"$fresh.log" 2>&1 &&
             { [ ${#packages[@]} -eq 0 ] || add_packages "$fresh" "${packages[@]}" >>"$fresh.log" 2>&1; } &&
             tar -C "$fresh" -cpf "$tarball.part" . && mv "$tarball.part" "$tarball"; then
             rm -f "$fresh.log"
@@ -67,10 +88,13 @@ unpack_root() {
 }
 
 in_chroot() {
-    unshare --mount --propagation private bash -euc '
+    unshare --mount --propagation private bash -euc "$(declare -f register_emulation)"'
         root=$1
         shift
-        # The root a mount point of its own: a test run inside it can enter a root in turn.
+        # A root of another architecture: its own dpkg says which.
+        register_emulation "$(sed -n "/^Package: dpkg\$/,/^\$/s/^Architecture: //p" "$root/var/lib/dpkg/status")"
+        # The root a mount point of its own: a test run inside it can enter a root in turn (and
+        # make a namespace private, which unshare needs "/" to be a mount point for).
         mount --bind "$root" "$root"
         mount --bind /proc "$root/proc"
         mount --bind /sys "$root/sys"

@@ -2,7 +2,7 @@
 # Installs the Debian packages, locales and settings that the builds and tests need, where
 # missing; one line per step, the package manager's output only when it fails.
 # Usage: scripts/install-deps.sh [host] [windows] [wine] [wine64] [wine10] [signing] [desktop] [apt]
-#        [fresh-check] [pictures]
+#        [fresh-check] [pictures] [arm]
 set -euo pipefail
 
 declare -A sets=(
@@ -22,6 +22,10 @@ declare -A sets=(
     # that the repository is tried in.
     [apt]="gnupg gpgv apt-utils appstream debootstrap tar"
     [fresh-check]="debootstrap tar"
+    # The ARM packages: clang with the targets' binutils, C++ library, GTK headers and pkg-config
+    # (Debian's g++ cross compilers conflict with gcc-multilib), and what runs the ARM programs
+    # here (qemu, the target's clock preload) and in their own roots.
+    [arm]="clang binutils-aarch64-linux-gnu binutils-arm-linux-gnueabihf libstdc++-12-dev:arm64 libstdc++-12-dev:armhf libgtk-3-dev:arm64 pkgconf:arm64 libgtk-3-dev:armhf pkgconf:armhf qemu-user-static libfaketime:arm64 libfaketime:armhf binutils dpkg-dev strip-nondeterminism lintian debootstrap tar imagemagick"
     # The documentation's picture of the Linux dialog: a Wayland compositor on a virtual display.
     [pictures]="weston xvfb python3-pil libgtk-3-0 faketime fonts-dejavu-core"
 )
@@ -38,6 +42,7 @@ declare -A tools=(
     [desktop]="/usr/bin/python3:python3 Xvfb:xvfb dbus-daemon:dbus-daemon /usr/libexec/at-spi-bus-launcher:at-spi2-core dex:dex valgrind:valgrind dpkg-shlibdeps:dpkg-dev strip-nondeterminism:strip-nondeterminism lintian:lintian desktop-file-validate:desktop-file-utils"
     [apt]="gpg:gnupg gpgv:gpgv gpgconf:gnupg apt-ftparchive:apt-utils appstreamcli:appstream debootstrap:debootstrap tar:tar"
     [fresh-check]="debootstrap:debootstrap tar:tar"
+    [arm]="clang++:clang aarch64-linux-gnu-ld:binutils-aarch64-linux-gnu arm-linux-gnueabihf-ld:binutils-arm-linux-gnueabihf aarch64-linux-gnu-pkg-config:pkgconf:arm64 arm-linux-gnueabihf-pkg-config:pkgconf:armhf qemu-aarch64-static:qemu-user-static qemu-arm-static:qemu-user-static readelf:binutils strip-nondeterminism:strip-nondeterminism lintian:lintian debootstrap:debootstrap convert:imagemagick"
     [pictures]="weston:weston weston-screenshooter:weston Xvfb:xvfb faketime:faketime /usr/bin/python3:python3-pil"
 )
 declare -A modules=(
@@ -90,10 +95,10 @@ for package in "${wanted[@]}"; do
 done
 
 if [ ${#missing[@]} -gt 0 ]; then
-    # The Windows runtime of Wine is 32-bit.
-    if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
-        quietly as_root dpkg --add-architecture i386
-    fi
+    # Packages of other architectures (Wine's 32-bit runtime, the ARM targets' libraries).
+    for arch in $(printf '%s\n' "${missing[@]}" | sed -n 's/^.*:\([a-z0-9]*\)$/\1/p' | sort -u); do
+        dpkg --print-foreign-architectures | grep -qx "$arch" || quietly as_root dpkg --add-architecture "$arch"
+    done
     say "installing ${#missing[@]} packages: ${missing[*]}"
     quietly as_root apt-get -o DPkg::Lock::Timeout=900 update
     quietly as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends "${missing[@]}"

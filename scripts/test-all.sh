@@ -2,7 +2,15 @@
 # Installs what is missing, builds everything and runs every check and test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh host windows wine wine64 wine10 signing desktop apt
+scripts/install-deps.sh host windows wine wine64 wine10 signing desktop apt arm
+
+# The ARM packages' Debian roots take minutes to make the first time (debootstrap under qemu):
+# made now, beside the other tests; their step waits for them (the roots' cache is locked).
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+mkdir -p build
+as_root bash -c 'source scripts/debian-root.sh
+    cached_root_tar bookworm arm64 & cached_root_tar bookworm armhf & wait' >build/arm-roots.log 2>&1 &
+trap wait EXIT
 
 # The project's C and C++ sources: every .c, .cpp and .h file of the checkout outside the
 # builds and hidden folders, the same with or without git.
@@ -33,3 +41,10 @@ clang-tidy -p build/host --quiet "${tidy[@]}" 2> >(grep -v 'warnings generated' 
 
 echo "== Windows executable and its tests"
 cmake --workflow --preset windows
+
+echo "== Debian packages for arm64 and armhf, checked against amd64's and run under qemu"
+for preset in linux-release linux-release-arm64 linux-release-armhf; do
+    cmake --workflow --preset "$preset" >/dev/null
+done
+# Roots of their own architecture and qemu in a private namespace: root's.
+as_root /usr/bin/python3 tests/packages/arm_packages.py

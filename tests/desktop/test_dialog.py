@@ -36,6 +36,7 @@ class Options:
     faketime = None
     no_gtk = None
     autostart_entry = None
+    dates = None  # (month, day) pairs the dialog test reads; None: every notice date
 
 
 def noon(month, day, year=2027):
@@ -115,6 +116,8 @@ class DesktopTest(unittest.TestCase):
     def test_every_date_shows_its_text_under_the_caption_with_one_button(self):
         shown = True
         for (month, day), text in sorted(NOTICES.items()):
+            if Options.dates is not None and (month, day) not in Options.dates:
+                continue
             if not shown:
                 break  # no dialog at all, rather than a wrong one: the next dates would only wait
             with self.subTest(date=f"{month:02}-{day:02}"):
@@ -272,10 +275,14 @@ def main():
                         "minimal one with Exec=vevedozaduzud)")
     parser.add_argument("--screenshot", metavar="PNG", help="write a picture of the dialog and exit")
     parser.add_argument("--date", default="11-17", help="MM-DD for --screenshot")
+    parser.add_argument("--dates", help="MM-DD,... : the notice dates whose dialogs are read "
+                        "(default: every one)")
     opts, rest = parser.parse_known_args()
     Options.program = str(Path(opts.program).resolve())
     Options.faketime, Options.no_gtk = opts.faketime, opts.no_gtk
     Options.autostart_entry = opts.autostart_entry
+    if opts.dates:
+        Options.dates = {tuple(int(x) for x in date.split("-")) for date in opts.dates.split(",")}
     if opts.screenshot:
         screenshot(Path(opts.screenshot).resolve(), *(int(x) for x in opts.date.split("-")))
         return

@@ -16,6 +16,8 @@ SKIPPED = 77  # CTest's SKIP_RETURN_CODE: no git checkout to clone
 PACKAGES = {
     "windows": ("Vevedozaduzud-*-win32.zip", "Vevedozaduzud-*-win32-setup.exe", "Vevedozaduzud-*-win32.msi"),
     "linux-release": ("vevedozaduzud_*.deb",),
+    "linux-release-arm64": ("vevedozaduzud_*.deb",),
+    "linux-release-armhf": ("vevedozaduzud_*.deb",),
 }
 A_DAY_EARLIER = -24 * 3600
 
@@ -40,7 +42,8 @@ def build(source, folder, umask, shift):
     run(["cmake", "--build", "--preset", "windows", "--target", "Vevedozaduzud"], folder)
     binary = folder / "build" / "windows"
     run(["cpack", "--config", "CPackConfig.cmake"], binary)
-    run(["cmake", "--workflow", "--preset", "linux-release"], folder)
+    for preset in ("linux-release", "linux-release-arm64", "linux-release-armhf"):
+        run(["cmake", "--workflow", "--preset", preset], folder)
     found = {}
     for build_folder, patterns in PACKAGES.items():
         for pattern in patterns:

@@ -1,0 +1,4 @@
+# Cross-compiling for 64-bit ARM Linux (Debian's arm64).
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+set(triplet aarch64-linux-gnu)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
