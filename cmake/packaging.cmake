@@ -50,7 +50,7 @@ set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/reproducible.cmake
 # winget and Scoop manifests of the release, written once both packages exist, when the address
 # the release's files will be published under and the project's home page are known. Each is a
 # cache variable or the environment variable of the same name; the environment's, if set, wins
-# (here and again when cpack runs, in packaging/manifests.cmake).
+# (here and again when cpack runs, in packaging/release-addresses.cmake).
 set(VEVEDOZADUZUD_RELEASE_URL "" CACHE STRING
     "https address under which the release's files are published; empty: no manifests")
 set(VEVEDOZADUZUD_HOMEPAGE_URL "" CACHE STRING

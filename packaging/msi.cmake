@@ -7,11 +7,8 @@ endif()
 set(source_top "${CPACK_SOURCE_TOP}")
 include("${CMAKE_CURRENT_LIST_DIR}/source-date.cmake")
 
-# The entry's help link: the home page, from the cache or else the environment.
-set(homepage "${CPACK_RELEASE_HOMEPAGE}")
-if(homepage STREQUAL "" AND DEFINED ENV{VEVEDOZADUZUD_HOMEPAGE_URL})
-    set(homepage "$ENV{VEVEDOZADUZUD_HOMEPAGE_URL}")
-endif()
+# The entry's help link is the home page.
+include("${CMAKE_CURRENT_LIST_DIR}/release-addresses.cmake")
 
 set(msi "${CPACK_PACKAGE_DIRECTORY}/${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME}.msi")
 file(REMOVE "${msi}")

@@ -24,8 +24,8 @@ import yaml
 
 PACKAGING = Path(__file__).resolve().parents[2] / "packaging"
 sys.path.insert(0, str(PACKAGING))
-from release_manifests import (POLISH_CATEGORIES, POLISH_HEADING, changelog_entries, notes_by_locale,  # noqa: E402
-                               scoop_manifest)
+from release_manifests import (POLISH_CATEGORIES, POLISH_HEADING, changelog_entries, msi_properties,  # noqa: E402
+                               notes_by_locale, scoop_manifest)
 
 
 class Options:
@@ -387,6 +387,12 @@ class Manifests(unittest.TestCase):
         # The control: an installer that asks an administrator for rights at once breaks the user scope.
         self.assertEqual(elevation_faults(nsis, "highestAvailable"),
                          ["user installer: ElevationRequirement None, but it requests highestAvailable"])
+
+    def test_msi_help_link_is_the_home_page(self):
+        # The MSI's entry and the manifests take the home page from the same setting.
+        [msi] = self.folder.glob("*.msi")
+        [locale] = [d for d in self.winget.values() if d["ManifestType"] == "defaultLocale"]
+        self.assertEqual(msi_properties(msi).get("ARPHELPLINK"), locale["PackageUrl"])
 
     def test_scoop_shortcut_is_the_program_in_the_zip(self):
         name = self.scoop["url"].rsplit("/", 1)[1]
