@@ -266,18 +266,18 @@ def listing(shape, folder, names):
 
 
 LISTING_SHAPES = ("nginx", "apache ascending", "apache descending")
-# Versions on the server besides this one, published in this order: as text, 1.10.0 sorts
-# between 1.1.0 and 1.2.0.
-OTHER_VERSIONS = ("1.2.0", "1.9.9", "1.10.0")
+# Versions on the server, published in this order, whatever this build's version: as text, 1.10.0
+# sorts between 1.1.0 and 1.2.0, so no listing shows the newest first or last.
+SERVER_VERSIONS = ("1.1.0", "1.2.0", "1.9.9", "1.10.0")
 
 
 def published_site(scoop, latest_text, version, shape):
-    """{address: page} of a server holding this version and OTHER_VERSIONS, each published as the
+    """{address: page} of a server holding SERVER_VERSIONS, each published as the
     publishing steps say: its packages and SHA256SUMS where the manifest's autoupdate puts them,
     and the newest version's number, written as the build writes it, at checkver's address. Every
     folder answers with a listing of `shape`."""
     site = {}
-    versions = (version,) + OTHER_VERSIONS
+    versions = SERVER_VERSIONS
     for each in versions:
         package = scoop["autoupdate"]["url"].replace("$version", each)
         site[package] = "zip"
@@ -390,7 +390,7 @@ class Manifests(unittest.TestCase):
 
     def test_msi_help_link_is_the_home_page(self):
         # The MSI's entry and the manifests take the home page from the same setting.
-        [msi] = self.folder.glob("*.msi")
+        msi = self.folder / f"Vevedozaduzud-{Options.version}-win32.msi"
         [locale] = [d for d in self.winget.values() if d["ManifestType"] == "defaultLocale"]
         self.assertEqual(msi_properties(msi).get("ARPHELPLINK"), locale["PackageUrl"])
 
@@ -403,7 +403,7 @@ class Manifests(unittest.TestCase):
 
     def test_scoop_finds_the_newest_version_on_every_server(self):
         # This release's manifest, and one for an address where all versions share a folder,
-        # against servers holding 1.2.0, 1.9.9 and 1.10.0 beside it, each listing its folders in
+        # against servers holding 1.1.0, 1.2.0, 1.9.9 and 1.10.0, each listing its folders in
         # its own way. The control: the listing read with a version pattern, first or last match.
         latest_text = (self.folder / "manifests" / "latest.txt").read_text(encoding="utf-8")
         shared = self.scoop_for("https://downloads.example.org/vevedozaduzud/files")
